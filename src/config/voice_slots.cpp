@@ -32,7 +32,9 @@ void PutLe(std::vector<uint8_t>& out, uint32_t v, int n) {
     for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 // One sample of the given coding as a value in [-1, 1].
 double Sample(const uint8_t* p, bool isFloat, int bytes) {
