@@ -8,9 +8,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/settings_values.h"
-#include "cid/cid_defaults.h"
-#include "app/startup.h"
+#include "foundation/settings_values.h"
+#include "config/cid_defaults.h"
+#include "foundation/startup.h"
 
 namespace morvane {
 

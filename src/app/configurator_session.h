@@ -8,8 +8,8 @@
 #include <ctime>
 #include <string>
 
-#include "app/configurator.h"
-#include "app/view.h"
+#include "config/configurator.h"
+#include "foundation/view.h"
 #include "config/config_files.h"
 #include "config/config_image.h"
 #include "config/number_list.h"

@@ -5,8 +5,8 @@
 #include <exception>
 #include <utility>
 
-#include "app/settings_store.h"
-#include "app/settings_values.h"
+#include "foundation/settings_store.h"
+#include "foundation/settings_values.h"
 #include "config/page_shaping.h"
 #include "link/port_names.h"
 

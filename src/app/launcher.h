@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "app/configurator.h"
-#include "app/core_timer.h"
-#include "app/device_types.h"
-#include "app/startup.h"
-#include "app/view.h"
+#include "config/configurator.h"
+#include "foundation/core_timer.h"
+#include "foundation/device_types.h"
+#include "foundation/startup.h"
+#include "foundation/view.h"
 #include "link/async_comm.h"
 
 namespace morvane {

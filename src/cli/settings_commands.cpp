@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/startup.h"
-#include "app/text_io.h"
+#include "foundation/startup.h"
+#include "foundation/text_io.h"
 #include "config/settings_json.h"
 
 namespace morvane::cli {

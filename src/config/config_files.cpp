@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings_values.h"
-#include "app/side_files.h"
-#include "app/text_io.h"
+#include "foundation/settings_values.h"
+#include "foundation/side_files.h"
+#include "foundation/text_io.h"
 #include "config/device_charmap.h"
 #include "link/frames.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "app/text_io.h"
+#include "foundation/text_io.h"
 #include "config/device_charmap.h"
 
 namespace morvane {

@@ -17,8 +17,8 @@
 #include <functional>
 #include <string>
 
-#include "app/configurator.h"
-#include "app/view.h"
+#include "config/configurator.h"
+#include "foundation/view.h"
 #include "config/config_image.h"
 #include "config/list_files.h"
 

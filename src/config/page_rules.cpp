@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/settings_values.h"
-#include "cid/cid_defaults.h"
+#include "foundation/settings_values.h"
+#include "config/cid_defaults.h"
 #include "config/device_charmap.h"
 #include "link/link.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/configurator.h"
-#include "app/view.h"
+#include "config/configurator.h"
+#include "foundation/view.h"
 #include "config/config_image.h"
 #include "config/list_files.h"
 #include "config/settings_codec.h"

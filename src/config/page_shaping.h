@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/view.h"
+#include "foundation/view.h"
 
 namespace morvane {
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/configurator.h"
-#include "app/settings_values.h"
-#include "app/startup.h"
-#include "app/view.h"
-#include "cid/contact_id.h"
+#include "config/configurator.h"
+#include "foundation/settings_values.h"
+#include "foundation/startup.h"
+#include "foundation/view.h"
+#include "config/contact_id.h"
 #include "config/device_charmap.h"
 #include "config/memory_map.h"
 

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cid/contact_id.h"
+#include "config/contact_id.h"
 
 namespace morvane {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <utility>
 
-#include "app/side_files.h"
+#include "foundation/side_files.h"
 
 namespace morvane {
 

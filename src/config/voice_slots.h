@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core_timer.h"
-#include "app/view.h"
+#include "foundation/core_timer.h"
+#include "foundation/view.h"
 
 namespace morvane {
 

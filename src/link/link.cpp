@@ -6,8 +6,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "app/settings_store.h"
-#include "app/settings_values.h"
+#include "foundation/settings_store.h"
+#include "foundation/settings_values.h"
 
 namespace morvane {
 

@@ -13,13 +13,13 @@
 #include <functional>
 #include <string>
 
-#include "app/configurator.h"
-#include "app/core_timer.h"
-#include "app/view.h"
+#include "config/configurator.h"
+#include "foundation/core_timer.h"
+#include "foundation/view.h"
 #include "config/config_image.h"
 #include "link/async_comm.h"
 #include "link/frames.h"
-#include "link/services/module_info.h"
+#include "link/module_info.h"
 
 namespace morvane {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/configurator.h"
+#include "config/configurator.h"
 #include "app/launcher.h"
-#include "app/settings_store.h"
-#include "app/startup.h"
+#include "foundation/settings_store.h"
+#include "foundation/startup.h"
 #include "support/test_support.h"
 
 namespace morvane {

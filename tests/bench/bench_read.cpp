@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "app/configurator.h"
-#include "app/poll_loop.h"
-#include "app/view.h"
+#include "config/configurator.h"
+#include "link/poll_loop.h"
+#include "foundation/view.h"
 #include "config/config_image.h"
 #include "devsim/devsim.h"
 #include "link/link.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_values.h"
+#include "foundation/settings_values.h"
 #include "support/test_support.h"
 
 namespace morvane {

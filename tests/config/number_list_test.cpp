@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/configurator.h"
-#include "app/view.h"
+#include "config/configurator.h"
+#include "foundation/view.h"
 #include "config/config_image.h"
 #include "config/memory_map.h"
 #include "config/number_list.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/configurator.h"
-#include "app/settings_values.h"
-#include "app/view.h"
+#include "config/configurator.h"
+#include "foundation/settings_values.h"
+#include "foundation/view.h"
 #include "config/config_image.h"
 #include "config/page_rules.h"
 #include "config/settings_codec.h"

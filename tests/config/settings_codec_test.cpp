@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/view.h"
+#include "foundation/view.h"
 #include "config/memory_map.h"
 
 namespace morvane {

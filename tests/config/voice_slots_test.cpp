@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/configurator.h"
-#include "app/side_files.h"
+#include "config/configurator.h"
+#include "foundation/side_files.h"
 #include "support/test_support.h"
 
 namespace morvane {

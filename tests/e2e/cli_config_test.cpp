@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/sim_process.h"
+#include "foundation/sim_process.h"
 #include "config/memory_map.h"
 #include "support/test_support.h"
 

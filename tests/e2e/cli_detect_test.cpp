@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/sim_process.h"
+#include "foundation/sim_process.h"
 #include "support/test_support.h"
 
 namespace morvane {

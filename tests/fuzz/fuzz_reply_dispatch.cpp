@@ -20,8 +20,8 @@
 #include <iterator>
 #include <string>
 
-#include "app/configurator.h"
-#include "app/view.h"
+#include "config/configurator.h"
+#include "foundation/view.h"
 #include "config/config_image.h"
 #include "link/link.h"
 

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "app/configurator.h"
-#include "app/startup.h"
-#include "app/ui/configurator_window.h"
-#include "app/ui/program.h"
+#include "config/configurator.h"
+#include "foundation/startup.h"
+#include "gui/configurator/configurator_window.h"
+#include "gui/program.h"
 #include "config/page_shaping.h"
 #include "config/settings_model.h"
-#include "config/ui/screenshots.h"
+#include "gui/screenshots.h"
 #include "link/link.h"
 #include "gui/gui_support.h"
 #include "support/test_support.h"

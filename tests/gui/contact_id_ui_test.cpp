@@ -16,11 +16,11 @@
 #include <string>
 
 #include "app/configurator_session.h"
-#include "app/ui/configurator_window.h"
-#include "app/view.h"
-#include "cid/contact_id.h"
+#include "gui/configurator/configurator_window.h"
+#include "foundation/view.h"
+#include "config/contact_id.h"
 #include "config/settings_model.h"
-#include "config/ui/contact_id_ui.h"
+#include "gui/configurator/contact_id_ui.h"
 #include "gui/gui_support.h"
 #include "support/test_support.h"
 

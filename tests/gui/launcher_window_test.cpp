@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "app/configurator.h"
+#include "config/configurator.h"
 #include "app/launcher.h"
-#include "app/settings_store.h"
-#include "app/sim_process.h"
-#include "app/window_set.h"
-#include "app/startup.h"
-#include "app/ui/configurator_window.h"
-#include "app/ui/launcher_window.h"
-#include "app/ui/program.h"
+#include "foundation/settings_store.h"
+#include "foundation/sim_process.h"
+#include "foundation/window_set.h"
+#include "foundation/startup.h"
+#include "gui/configurator/configurator_window.h"
+#include "gui/launcher/launcher_window.h"
+#include "gui/program.h"
 #include "gui/gui_support.h"
 #include "support/test_support.h"
 

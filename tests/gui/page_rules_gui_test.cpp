@@ -15,13 +15,13 @@
 #include <string>
 
 #include "app/configurator_session.h"
-#include "app/ui/configurator_window.h"
-#include "app/ui/qt_host.h"
+#include "gui/configurator/configurator_window.h"
+#include "gui/host/qt_host.h"
 #include "config/config_image.h"
 #include "config/memory_map.h"
 #include "config/number_list.h"
 #include "config/page_rules.h"
-#include "config/ui/configurator_controller.h"
+#include "gui/configurator/configurator_controller.h"
 #include "link/link.h"
 #include "gui/gui_support.h"
 #include "support/test_support.h"

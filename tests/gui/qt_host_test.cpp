@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core_timer.h"
-#include "app/ui/qt_host.h"
+#include "foundation/core_timer.h"
+#include "gui/host/qt_host.h"
 #include "link/async_comm.h"
 #include "gui/gui_support.h"
 #include "support/test_support.h"

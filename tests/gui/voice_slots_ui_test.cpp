@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/configurator.h"
-#include "app/side_files.h"
-#include "app/ui/configurator_window.h"
-#include "config/ui/voice_slots_ui.h"
+#include "config/configurator.h"
+#include "foundation/side_files.h"
+#include "gui/configurator/configurator_window.h"
+#include "gui/configurator/voice_slots_ui.h"
 #include "gui/gui_support.h"
 #include "support/test_support.h"
 

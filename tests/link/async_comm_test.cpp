@@ -1,6 +1,6 @@
 #include "link/async_comm.h"
 
-#include "app/poll_loop.h"
+#include "link/poll_loop.h"
 #include "support/test_support.h"
 
 #include <asm/termbits.h>

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <vector>
 
-#include "app/configurator.h"
-#include "app/view.h"
+#include "config/configurator.h"
+#include "foundation/view.h"
 #include "config/config_image.h"
 #include "link/link.h"
 

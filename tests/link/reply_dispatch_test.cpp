@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/configurator.h"
-#include "app/view.h"
+#include "config/configurator.h"
+#include "foundation/view.h"
 #include "config/config_image.h"
 #include "devsim/devsim.h"
 #include "link/frames.h"
 #include "link/link.h"
-#include "link/services/identity.h"
+#include "link/identity.h"
 #include "support/link_support.h"
 #include "support/test_support.h"
 
