@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "foundation/settings_store.h"
 #include "foundation/settings_values.h"
 #include "config/cid_defaults.h"
 #include "foundation/startup.h"
@@ -24,13 +25,16 @@ ConfiguratorSession::ConfiguratorSession(View& view, std::string registryKey, st
     : view_(view),
       form_(std::move(registryKey)),
       image_(std::make_unique<ConfigImage>()),
-      link_(form_, *image_, view),
+      link_(form_, std::span<uint8_t>(image_->Data(), image_->Size()), view),
       rules_(form_, model_, view),
       numberList_(form_, *image_, view),
       commands_(link_),
+      connections_(AttachNumberList(link_, numberList_)),
+      binding_(link_, form_),
       startDirectory_(std::move(startDirectory)) {
-    AttachNumberList(link_, numberList_);
-    link_.OnReadFinished = [this] {
+    ConfigTransfer& transfer = link_.Transfer();
+    // After a full read the pages show what the device holds.
+    connections_.push_back(transfer.ReadFinished().Connect([this](bool) {
         ConfigImage& image = *image_;
         if (BackupsEnabled && !DecodeAfterRead) SaveBackup();
         if (!DecodeAfterRead) return;
@@ -38,14 +42,29 @@ ConfiguratorSession::ConfiguratorSession(View& view, std::string registryKey, st
         rules_.ApplyAll();
         if (!model_.FirmwareInfo.text.empty()) form_.StatusPanels[2] = model_.FirmwareInfo.text;
         if (BackupsEnabled) SaveBackup();
-    };
-    link_.OnBeforeWrite = [this] { EncodeSettings(model_, *image_, Context()); };
-    // Start with the default configuration: the default code table and zones.
-    link_.OnLoadDefaultTables = [this] {
-        const std::string language = form_.LanguageCode.empty() ? "1" : form_.LanguageCode;
-        LoadDefaultEventTable(model_.Cid, language);
-        LoadDefaultZoneTemplate(model_.Cid, language);
-    };
+    }));
+    connections_.push_back(transfer.BeforeWrite().Connect([this] { EncodeSettings(model_, *image_, Context()); }));
+    // The launcher's start action, once the device has told its version.
+    connections_.push_back(link_.Identify().StartActionDue().Connect([this](int action) {
+        if (action == DeviceContext::kStartRead) {
+            Read();
+        } else {
+            link_.Transfer().StartWrite();
+            // Start with the default configuration: the default code table and zones.
+            const std::string language = form_.LanguageCode.empty() ? "1" : form_.LanguageCode;
+            LoadDefaultEventTable(model_.Cid, language);
+            LoadDefaultZoneTemplate(model_.Cid, language);
+            defaultTablesLoaded_();
+        }
+    }));
+}
+
+void ConfiguratorSession::ApplyLinkSettings(const std::string& portOverride) {
+    LinkSettings s;
+    s.storedPort = Settings::Raw(setting::ComPort);
+    s.portOverride = portOverride;
+    s.resellerFlag = Settings::Raw(setting::Company).starts_with('*');
+    link_.Engine().SetSettings(std::move(s));
 }
 
 CodecContext ConfiguratorSession::Context() const {
@@ -53,12 +72,16 @@ CodecContext ConfiguratorSession::Context() const {
     return MakeCodecContext(form_, company, Settings::ConfirmOff());
 }
 
-void ConfiguratorSession::Read() { link_.StartRead(); }
+void ConfiguratorSession::Read() {
+    form_.Controls().SetEnabled("menu:GSM test", false);
+    if (ModeKindOf(form_.ModeCode) != ModeKind::Advanced) image_->Clear();
+    link_.Transfer().StartRead();
+}
 
 bool ConfiguratorSession::Send() {
     std::string status;
     if (!PrepareFullWrite(model_, Context(), view_, &status)) return false;
-    link_.StartWrite();
+    link_.Transfer().StartWrite();
     return true;
 }
 

@@ -16,7 +16,9 @@
 #include "config/page_rules.h"
 #include "config/settings_codec.h"
 #include "config/settings_model.h"
-#include "link/link.h"
+#include "app/link_wiring.h"
+#include "foundation/signal.h"
+#include "link/device_link.h"
 
 namespace morvane {
 
@@ -30,6 +32,7 @@ public:
     ConfigImage& Image() { return *image_; }
     SettingsModel& Model() { return model_; }
     DeviceLink& Link() { return link_; }
+    LinkFormBinding& Binding() { return binding_; }
     // The rules of the pages, the incoming number list page and the
     // commands they start on the link.
     PageRules& Rules() { return rules_; }
@@ -41,9 +44,16 @@ public:
     // hand-over state and settings.
     CodecContext Context() const;
 
+    // The link's settings from the settings store ("comport", "company")
+    // and the port the caller chose ("specfunc.txt" line 2, a device path).
+    void ApplyLinkSettings(const std::string& portOverride);
+
     // "Olvasás": a full read; at its end the pages are filled from the image
     // and the image is saved as a backup.
     void Read();
+    // The default code table and zones were loaded into the model (start
+    // action "Indít/Alapértelmezett konfig").
+    Signal<>& DefaultTablesLoaded() { return defaultTablesLoaded_; }
     // "Elküldés": the write preparation (its question goes through the
     // view), the pages into the image, then the full write ending with the
     // clock. False when the user declined.
@@ -83,6 +93,9 @@ private:
     PageRules rules_;
     NumberListPage numberList_;
     DeviceLinkCommands commands_;
+    std::vector<Connection> connections_;
+    LinkFormBinding binding_;
+    Signal<> defaultTablesLoaded_;
     std::string startDirectory_;
     std::string lastBackup_;
     std::string lastBackupError_;

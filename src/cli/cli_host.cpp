@@ -15,7 +15,7 @@ bool ConsoleView::Confirm(const std::string& text) {
     std::cerr << text << " [y/N] " << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
-    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+    return answer.starts_with('y') || answer.starts_with('Y');
 }
 
 }  // namespace morvane::cli

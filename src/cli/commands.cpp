@@ -98,34 +98,34 @@ public:
         form.ConnectionType = 0;
         form.PortHandedOver = true;
         form.StartAction = Configurator::kStartNothing;
-        link.PortOverride = found.portName;
-        link.ReadLinkSettings();
+        session_->ApplyLinkSettings(found.portName);
+        LinkEngine& engine = link.Engine();
         if (trace_.Active()) {
-            link.Port().SetTrace(&trace_);
-            trace_.TxCel = [&link] { return link.TxCel; };
+            engine.Port().SetTrace(&trace_);
+            trace_.TxCel = [&link] { return link.TxCel(); };
         }
-        loop_.AddTimer(link.Adas());
-        loop_.AddTimer(link.PromptTimer());
-        loop_.AddPort(link.Port());
+        loop_.AddTimer(engine.Adas());
+        loop_.AddTimer(engine.PromptTimer());
+        loop_.AddPort(engine.Port());
 
         bool identified = false;
-        link.OnIdentity = [&identified] { identified = true; };
-        link.StartIdentity();
+        Connection identity = link.Identify().Identified().Connect([&identified](int) { identified = true; });
+        link.Identify().StartIdentity();
         if (!loop_.RunUntil([&] { return identified; }, std::chrono::seconds(o_.timeoutSeconds))) {
             std::cerr << "error: the device on " << found.portName << " did not tell its firmware version within "
                       << o_.timeoutSeconds << " s\n";
             return kExitNoDevice;
         }
-        link.OnIdentity = nullptr;
+        identity.Disconnect();
         // Let the identity's own end (state 98) run out before a transfer.
-        loop_.RunUntil([&] { return link.TxCel == 0; }, std::chrono::seconds(o_.timeoutSeconds));
+        loop_.RunUntil([&] { return link.TxCel() == 0; }, std::chrono::seconds(o_.timeoutSeconds));
         return std::nullopt;
     }
 
     // Runs a started transfer to its end; the exit status on failure.
     std::optional<int> Finish(const char* what) {
         DeviceLink& link = session_->Link();
-        if (!loop_.RunUntil([&] { return link.TxCel == 0; }, kTransferLimit)) {
+        if (!loop_.RunUntil([&] { return link.TxCel() == 0; }, kTransferLimit)) {
             std::cerr << "error: the " << what << " did not end\n";
             return kExitTransfer;
         }
@@ -239,8 +239,8 @@ int Write(const Options& o) {
     TransferOptions t;
     t.deviceType = s.Form().DeviceType;
     t.deviceVersion = s.Form().DeviceVersion;
-    t.contactIdOption = s.Link().ContactIdOptionOn();
-    t.resellerFlag = s.Link().ResellerFlag;
+    t.contactIdOption = s.Form().ContactIdOptionOn();
+    t.resellerFlag = s.Link().Engine().Settings().resellerFlag;
     s.BackupsEnabled = false;
     s.DecodeAfterRead = false;
     s.Read();

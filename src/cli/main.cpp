@@ -1,11 +1,11 @@
 // morvane-cli: the command-line tool on the same core as the desktop program.
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "foundation/strings.h"
 
 namespace {
 
@@ -53,15 +53,13 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                 if (v.size() != 1) return Usage("--type takes one type letter");
                 o.type = v[0];
             } else if (a == "--version") {
-                char* end = nullptr;
-                long n = std::strtol(v.c_str(), &end, 10);
-                if (v.empty() || *end != '\0' || n < 0 || n > 255) return Usage("bad --version: " + v);
-                o.version = static_cast<int>(n);
+                const std::optional<long> n = morvane::ParseLong(v);
+                if (!n || *n < 0 || *n > 255) return Usage("bad --version: " + v);
+                o.version = static_cast<int>(*n);
             } else if (a == "--timeout") {
-                char* end = nullptr;
-                long t = std::strtol(v.c_str(), &end, 10);
-                if (v.empty() || *end != '\0' || t <= 0 || t > 86400) return Usage("bad --timeout: " + v);
-                o.timeoutSeconds = static_cast<int>(t);
+                const std::optional<long> t = morvane::ParseLong(v);
+                if (!t || *t <= 0 || *t > 86400) return Usage("bad --timeout: " + v);
+                o.timeoutSeconds = static_cast<int>(*t);
             }
         } else if (a == "--yes" || a == "-y") {
             o.yes = true;
@@ -72,7 +70,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         } else if (a == "-h" || a == "--help") {
             std::cout << kUsage << "\n";
             return kExitOk;
-        } else if (!a.empty() && a[0] == '-') {
+        } else if (a.starts_with('-')) {
             return Usage("unknown option " + a);
         } else if (o.command.empty()) {
             o.command = a;

@@ -9,34 +9,47 @@
 
 #include "foundation/core_timer.h"
 #include "foundation/view.h"
+#include "link/link_context.h"
 
 namespace morvane {
 
-class Configurator {
-public:
-    // StartAction values.
-    static constexpr int kStartRead = 0;      // perform "Olvasás" after the identity read
-    static constexpr int kStartDefaults = 1;  // "Elküldés" and the default code tables and zones
-    static constexpr int kStartNothing = 2;   // fast start
-    static constexpr int kStartUsed = 255;    // taken once already
+// Names of the configurator controls that show the device link's work.
+namespace linkctl {
+inline constexpr const char* StateLabel = "LabelTxCel";      // "TxCel: " and the state
+inline constexpr const char* StateLabel2 = "LabelTXcel";     // "TXcel: " and the state
+inline constexpr const char* ResendLabel = "LabelResend";    // "TX_re_semd: " and the re-send count
+inline constexpr const char* SendButton = "BitBtnSend";      // "Elküldés"
+inline constexpr const char* ReadButton = "BitBtnRead";      // "Olvasás"
+inline constexpr const char* Progress = "TransferProgress";  // the transfer progress bar
+inline constexpr const char* ContactIdOption = "CheckBox14"; // "Contact ID tábla küldése/olvasása"
+inline constexpr const char* ClockLabel = "LabelClock";
+inline constexpr const char* ClientLabel = "LabelClient";
+inline constexpr const char* ClientEdit = "EditClient";
+inline constexpr const char* NewFirmwareLabel = "LabelNewFirmware";  // "Van új elérhető firmware!"
+inline constexpr const char* FirmwareButton = "BitBtnFirmware";
+inline constexpr const char* Output2Unit = "ComboKi2Unit";   // time unit of output 2 ("Sec"/"Min")
+inline constexpr const char* SoundProgress = "SoundProgress";
+// The configurator window itself: disabled, with a busy cursor, while an LTE
+// command runs.
+inline constexpr const char* Window = "TQ7Form1";
+}  // namespace linkctl
 
+// The hand-over fields the device link needs (type, firmware, demo mode,
+// start action, connection) are those of DeviceContext.
+class Configurator : public DeviceContext {
+public:
     // registryKey: the settings key the language timer reads "Language" from.
     explicit Configurator(std::string registryKey);
     Configurator(const Configurator&) = delete;
     Configurator& operator=(const Configurator&) = delete;
 
-    // Hand-over from the launcher.
-    int DeviceType = 0;          // type letter as a character code
-    int DeviceVersion = 0;       // firmware number, 92 meaning 9.2
-    bool DemoMode = false;       // no device: the sequencer sends nothing
-    int StartAction = kStartRead;
     std::string ModeCode;        // the "mode" setting, or the advanced-mode code
-    int ConnectionType = 0;      // 0 "USB", 1 "Bluetooth", 2 "Internet"
-    std::string DeviceFilter;    // the launcher's device filter ("ALL" accepts every model)
-    bool Use4800Baud = false;    // the launcher's "GPS" box: 4800 baud instead of 9600
-    // Set when the launcher has closed its own port for good: only then may the
-    // configurator open its port (the two are never open at the same time).
-    bool PortHandedOver = false;
+
+    // The "Contact ID tábla küldése/olvasása" box.
+    bool ContactIdOptionOn() const override {
+        const ControlState* s = controls_.Find(linkctl::ContactIdOption);
+        return s && s->checked;
+    }
 
     // Product text of the device (shown in status bar panel 1).
     const std::string& ProductText() const { return productText_; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "foundation/strings.h"
 #include "foundation/text_io.h"
 #include "config/device_charmap.h"
 
@@ -87,23 +88,12 @@ private:
 
 // A decimal number with optional blanks around it and an optional sign.
 std::optional<long> ParseNumber(const std::string& text) {
-    size_t b = text.find_first_not_of(' ');
-    size_t e = text.find_last_not_of(' ');
-    if (b == std::string::npos) return std::nullopt;
-    std::string t = text.substr(b, e - b + 1);
-    size_t i = 0;
-    bool negative = false;
-    if (t[0] == '+' || t[0] == '-') {
-        negative = t[0] == '-';
-        i = 1;
-    }
-    if (i >= t.size() || t.size() - i > 9) return std::nullopt;
-    long v = 0;
-    for (; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9') return std::nullopt;
-        v = v * 10 + (t[i] - '0');
-    }
-    return negative ? -v : v;
+    std::string t = Trim(text);
+    const bool negative = t.starts_with('-');
+    if (negative || t.starts_with('+')) t.erase(0, 1);
+    std::optional<int> v = ParseDecimal(t);
+    if (!v) return std::nullopt;
+    return negative ? -long(*v) : long(*v);
 }
 
 std::string NotANumber(const std::string& path, const std::string& text) {
@@ -243,7 +233,7 @@ NumberListLoad LoadNumberList(const std::string& path, ListFormat format, Number
         bool in4 = false, in3 = false;
         for (int f = 0; f < 9; ++f) {
             std::string field = fields.Next(f == 0 ? 101 : 11);
-            bool set = !field.empty() && field[0] == '1';
+            bool set = field.starts_with('1');
             if (f < 7 && set) control |= uint8_t(1u << f);
             if (f == 7) in4 = set;
             if (f == 8) in3 = set;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "foundation/strings.h"
+
 namespace morvane {
 namespace mm {
 
 namespace {
 
 using F = FieldDef;
-
-std::string N(const std::string& base, int n) { return base + std::to_string(n); }
 
 // One alarm channel: type choice, normally-open control, the two lists and
 // the flag boxes (box names by bit).
@@ -39,8 +39,8 @@ std::vector<F> BuildConfigArea() {
     std::vector<F> f;
     f.push_back({kSmsCode, 4, Coding::kSpecial, 0, "Edit1"});
     for (int k = 1; k <= 4; ++k)
-        AddChannel(f, {k - 1, N("ComboBox", k), "BE" + std::to_string(k) + "inv", Coding::kBit, N("SMSst", k),
-                       N("VOICEst", k), StandardFlags("best" + std::to_string(k))});
+        AddChannel(f, {k - 1, NumberedName("ComboBox", k), NumberedName("BE", k) + "inv", Coding::kBit,
+                       NumberedName("SMSst", k), NumberedName("VOICEst", k), StandardFlags(NumberedName("best", k))});
     AddChannel(f, {kSpeed, "ComboBox5", "CheckBox5", Coding::kBit, "SMSst5", "VOICEst5", {{0, "BEst51"}}});
     // The lift record carries its call list and restore box like the speed record.
     AddChannel(f, {kLift, "ComboBox6", "CheckBox6", Coding::kBit, "SMSst6", "VOICEst6", {{0, "BEst61"}}});
@@ -57,9 +57,9 @@ std::vector<F> BuildConfigArea() {
         f.push_back({o + 3, 1, Coding::kBit, 4, "best155"});
     }
     for (int n = 1; n <= 4; ++n) {
-        f.push_back({OutputModeOffset(n), 1, Coding::kSpecial, 0, N("ComboKi", n)});
-        f.push_back({OutputTimeOffset(n), 2, Coding::kSpecial, 0, N("SpinKI", n)});
-        f.push_back({OutputExtendedOffset(n), 1, Coding::kSpecial, 0, N("ComboKi", n)});
+        f.push_back({OutputModeOffset(n), 1, Coding::kSpecial, 0, NumberedName("ComboKi", n)});
+        f.push_back({OutputTimeOffset(n), 2, Coding::kSpecial, 0, NumberedName("SpinKI", n)});
+        f.push_back({OutputExtendedOffset(n), 1, Coding::kSpecial, 0, NumberedName("ComboKi", n)});
     }
     f.push_back({kHeartbeatDays, 1, Coding::kSpecial, 0, "SpinEdit1"});
     f.push_back({kHeartbeatHour, 2, Coding::kSpecial, 0, "SpinEdit2"});
@@ -135,7 +135,7 @@ std::vector<F> BuildConfigArea() {
     f.push_back({kTypeKMarker, 1, Coding::kSpecial, 0, ""});
     f.push_back({kFirmwareBuild, 1, Coding::kSpecial, 0, ""});
     f.push_back({kFirmwareVersion, 1, Coding::kSpecial, 0, ""});
-    for (int n = 1; n <= 8; ++n) f.push_back({PhoneOffset(n), 16, Coding::kSpecial, 0, N("MaskEdit", n)});
+    for (int n = 1; n <= 8; ++n) f.push_back({PhoneOffset(n), 16, Coding::kSpecial, 0, NumberedName("MaskEdit", n)});
     f.push_back({kBrandName, 16, Coding::kSpecial, 0, ""});
     f.push_back({kTransportCommand, 62, Coding::kSpecial, 0, "Edit11"});
     const char* smsTexts[16] = {"riasztas", "riasztas2", "riasztas3", "riasztas4", "riasztas5", "riasztas6", "", "",
@@ -155,7 +155,8 @@ std::vector<F> BuildConfigArea() {
         f.push_back({TimeZoneOffset(z) + 3, 1, Coding::kByte, 0, p + "min2"});
     }
     for (int i = 0; i < 7; ++i)
-        f.push_back({kCustomerData + 32 * uint32_t(i), 32, Coding::kTextCustomer, 0, N("Edit", i == 6 ? 30 : i + 2)});
+        f.push_back({kCustomerData + 32 * uint32_t(i), 32, Coding::kTextCustomer, 0,
+                     NumberedName("Edit", i == 6 ? 30 : i + 2)});
     for (int p = 0; p < kPowerProfileCount; ++p) {
         const uint32_t o = PowerProfileOffset(p);
         f.push_back({o + kPpGpsMode, 1, Coding::kSpecial, 0, PowerProfileControl(p, 2)});
@@ -180,16 +181,16 @@ std::vector<F> BuildServers() {
     for (int s = 0; s < 4; ++s) {
         const uint32_t o = ServerOffset(s);
         const int c = s + 1;
-        f.push_back({o + kSrvApn, 64, Coding::kTextMax, 0, N("APNNAME", c)});
-        f.push_back({o + kSrvUser, 32, Coding::kTextMax, 0, N("USER", c)});
-        f.push_back({o + kSrvPassword, 32, Coding::kTextMax, 0, N("PASS", c)});
-        f.push_back({o + kSrvDns1, 16, Coding::kSpecial, 0, N("DNS1_", c)});
-        f.push_back({o + kSrvDns2, 16, Coding::kSpecial, 0, N("DNS2_", c)});
-        f.push_back({o + kSrvKey, 16, Coding::kSpecial, 0, N("KULCS", c)});
-        f.push_back({o + kSrvAddress, 64, Coding::kTextMax, 0, N("IPCIM", c)});
-        f.push_back({o + kSrvPort, 5, Coding::kTextMax, 0, N("IPPORT", c)});
-        f.push_back({o + kSrvProtocol, 1, Coding::kSpecial, 0, N("PROT", c)});
-        f.push_back({o + kSrvTcp, 1, Coding::kSpecial, 0, N("UDPTCP", c)});
+        f.push_back({o + kSrvApn, 64, Coding::kTextMax, 0, NumberedName("APNNAME", c)});
+        f.push_back({o + kSrvUser, 32, Coding::kTextMax, 0, NumberedName("USER", c)});
+        f.push_back({o + kSrvPassword, 32, Coding::kTextMax, 0, NumberedName("PASS", c)});
+        f.push_back({o + kSrvDns1, 16, Coding::kSpecial, 0, NumberedName("DNS1_", c)});
+        f.push_back({o + kSrvDns2, 16, Coding::kSpecial, 0, NumberedName("DNS2_", c)});
+        f.push_back({o + kSrvKey, 16, Coding::kSpecial, 0, NumberedName("KULCS", c)});
+        f.push_back({o + kSrvAddress, 64, Coding::kTextMax, 0, NumberedName("IPCIM", c)});
+        f.push_back({o + kSrvPort, 5, Coding::kTextMax, 0, NumberedName("IPPORT", c)});
+        f.push_back({o + kSrvProtocol, 1, Coding::kSpecial, 0, NumberedName("PROT", c)});
+        f.push_back({o + kSrvTcp, 1, Coding::kSpecial, 0, NumberedName("UDPTCP", c)});
         f.push_back({o + kSrvLan, 1, Coding::kFlag, 1, "S" + std::to_string(c) + "LAN"});
         f.push_back({o + kSrvGprs, 1, Coding::kFlag, 1, "S" + std::to_string(c) + "GPRS"});
     }

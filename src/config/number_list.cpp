@@ -5,7 +5,6 @@
 #include "config/device_charmap.h"
 #include "config/memory_map.h"
 #include "config/page_rules.h"
-#include "link/link.h"
 
 namespace morvane {
 
@@ -267,22 +266,6 @@ void NumberListPage::WriteFinished() {
     NumberListChanged = false;
     form_.Controls().SetColor(pagekey::ListRead, kNormalButtonColor);
     form_.Controls().SetColor(pagekey::ListWrite, kNormalButtonColor);
-}
-
-void AttachNumberList(DeviceLink& link, NumberListPage& page) {
-    auto previousBlock = link.OnBlockReply;
-    link.OnBlockReply = [&link, &page, previousBlock](int txCel, const uint8_t* block) {
-        if (previousBlock) previousBlock(txCel, block);
-        if (txCel != 115) return;
-        page.BlockRead(link.TransferIndex, block);
-        // The link moves on by 16 pages after this call: this was the last block.
-        if (link.TransferIndex + 16 >= ConfigImage::kNumberListEndPage) page.ReadFinished();
-    };
-    auto previousWritten = link.OnNumberListWritten;
-    link.OnNumberListWritten = [&page, previousWritten] {
-        if (previousWritten) previousWritten();
-        page.WriteFinished();
-    };
 }
 
 }  // namespace morvane

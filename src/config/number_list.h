@@ -24,7 +24,6 @@
 
 namespace morvane {
 
-class DeviceLink;
 class PageCommands;
 
 inline constexpr const char* kNumberListPageCaption = "Bejövő telefoszámok";
@@ -124,10 +123,5 @@ private:
     NumberListGrid grid_;
     bool storing_ = false;
 };
-
-// Hooks the page onto the link: the blocks of the list read (115) fill the
-// grid and the last one ends the read; the end of the list write (116) ends
-// the write. Hooks set before are kept and still called.
-void AttachNumberList(DeviceLink& link, NumberListPage& page);
 
 }  // namespace morvane

@@ -6,7 +6,6 @@
 #include "foundation/settings_values.h"
 #include "config/cid_defaults.h"
 #include "config/device_charmap.h"
-#include "link/link.h"
 
 namespace morvane {
 
@@ -100,56 +99,6 @@ bool MayCloseConfigurator(int txCel, bool confirmOff, View& view) {
     if (txCel != 0) return view.Confirm(kBusyExitQuestion);
     if (confirmOff) return true;
     return view.Confirm(kExitQuestion);
-}
-
-// ---------------------------------------------------------------- link commands
-
-int DeviceLinkCommands::State() const { return link_.TxCel; }
-
-void DeviceLinkCommands::StartListTransfer(int txCel) {
-    link_.TransferIndex = ConfigImage::kNumberListFirstPage;
-    link_.ReturnState = 0;
-    link_.ProgressPosition = 0;
-    link_.ProgressMax = (ConfigImage::kNumberListEndPage - ConfigImage::kNumberListFirstPage) / 16;
-    link_.ClearReceive();
-    link_.TxCel = txCel;
-    if (link_.LinkOpen) link_.SequencerStep();
-    else link_.SequencerWait = 2;
-}
-
-void DeviceLinkCommands::StartNumberListRead() { StartListTransfer(115); }
-void DeviceLinkCommands::StartNumberListWrite() { StartListTransfer(116); }
-
-void DeviceLinkCommands::StartPhonebookRead() {
-    if (OnPhonebookRead) OnPhonebookRead();
-}
-
-void DeviceLinkCommands::StartPhonebookWrite() {
-    if (OnPhonebookWrite) OnPhonebookWrite();
-}
-
-void DeviceLinkCommands::StartPstnSend() {
-    link_.ShortWriteFlag = true;
-    link_.ByteAddress = 94;
-    link_.BytesLeft = 2;
-    link_.TransferIndex = 94;
-    link_.ReturnState = 0;
-    link_.ClearReceive();
-    link_.ProgressMax = 2;
-    link_.ProgressPosition = 0;
-    link_.TxCel = 101;
-    if (link_.LinkOpen) link_.SequencerStep();
-    else link_.SequencerWait = 0;
-}
-
-void DeviceLinkCommands::StartPcCodeChange(const std::string& oldCode, const std::string& newCode) {
-    link_.OldPcCode = oldCode;
-    link_.NewPcCode = newCode;
-    link_.ReturnState = 0;
-    link_.ClearReceive();
-    link_.TxCel = 120;
-    if (link_.LinkOpen) link_.SequencerStep();
-    else link_.SequencerWait = 0;
 }
 
 // ---------------------------------------------------------------- page rules

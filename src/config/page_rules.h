@@ -24,7 +24,6 @@
 
 namespace morvane {
 
-class DeviceLink;
 
 // Colours of the navigation and of the list buttons. The normal colour is
 // the system's button face: no colour of our own.
@@ -104,26 +103,6 @@ public:
     virtual void StartPstnSend() = 0;
     // The PC security code change (120).
     virtual void StartPcCodeChange(const std::string& oldCode, const std::string& newCode) = 0;
-};
-
-// The commands on the configurator's device link. The phonebook conversation
-// is served elsewhere: its two hooks start it (nothing starts while unset).
-class DeviceLinkCommands : public PageCommands {
-public:
-    explicit DeviceLinkCommands(DeviceLink& link) : link_(link) {}
-    int State() const override;
-    void StartNumberListRead() override;
-    void StartNumberListWrite() override;
-    void StartPhonebookRead() override;
-    void StartPhonebookWrite() override;
-    void StartPstnSend() override;
-    void StartPcCodeChange(const std::string& oldCode, const std::string& newCode) override;
-    std::function<void()> OnPhonebookRead;
-    std::function<void()> OnPhonebookWrite;
-
-private:
-    void StartListTransfer(int txCel);
-    DeviceLink& link_;
 };
 
 // ---- The rules of the configurator's pages -----------------------------------

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "foundation/strings.h"
+
 namespace morvane {
 
 using nlohmann::json;
@@ -19,11 +21,6 @@ ordered_json MaskToJson(uint8_t mask) {
     for (int i = 0; i < 8; ++i)
         if (mask & (1u << i)) a.push_back(i + 1);
     return a;
-}
-
-std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 // The channel codes of the monitoring page by control name.
@@ -232,7 +229,7 @@ SettingsModel SettingsFromJson(const json& in, int deviceType) {
                     continue;
                 }
             }
-            if (key == "OutputTime" && pageName.size() == 4 && pageName.compare(0, 3, "OUT") == 0) {
+            if (key == "OutputTime" && pageName.size() == 4 && pageName.starts_with("OUT")) {
                 int n = 0;
                 if (r.Int(v, where, 0, 65535, n)) m.OutputTime[size_t(pageName[3] - '1')] = n;
                 continue;
@@ -241,7 +238,7 @@ SettingsModel SettingsFromJson(const json& in, int deviceType) {
                 r.Int(v, where, -1, 7, m.ForwardingTarget);
                 continue;
             }
-            if (pageName == kBusPage && key.rfind("SetPoint", 0) == 0) {
+            if (pageName == kBusPage && key.starts_with("SetPoint")) {
                 const std::string num = key.substr(8);
                 int n = 0;
                 for (char ch : num) n = (ch >= '0' && ch <= '9' && n < 100) ? n * 10 + (ch - '0') : 1000;

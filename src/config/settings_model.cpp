@@ -5,18 +5,11 @@
 
 #include "config/device_charmap.h"
 #include "config/memory_map.h"
+#include "foundation/strings.h"
 
 namespace morvane {
 
 namespace {
-
-std::string N(const std::string& base, int n) { return base + std::to_string(n); }
-
-std::vector<std::string> Numbered(const std::string& prefix, int from, int to) {
-    std::vector<std::string> out;
-    for (int i = from; i <= to; ++i) out.push_back(prefix + std::to_string(i));
-    return out;
-}
 
 const std::vector<std::string> kIdleItems = {"Alaphelyzetben zárt", "Alaphelyzetben nyitott"};
 const std::vector<std::string> kUnitItems = {"Sec", "Min"};
@@ -160,16 +153,16 @@ void SettingsModel::Build() {
         // Boxes 1, 3..7 of a channel; "Szirénahang" (3) ticked, 1 as given.
         check(prefix + "1", sirenOnly == 0);
         check(prefix + "3", true);
-        for (int b = 4; b <= 7; ++b) check(N(prefix, b));
+        for (int b = 4; b <= 7; ++b) check(NumberedName(prefix, b));
     };
 
     page = "Alapadatok";
-    for (int i = 2; i <= 7; ++i) text(N("Edit", i), "", 128);
+    for (int i = 2; i <= 7; ++i) text(NumberedName("Edit", i), "", 128);
     page = "Telefonszámok";
-    for (int n = 1; n <= 8; ++n) phone(N("MaskEdit", n));
+    for (int n = 1; n <= 8; ++n) phone(NumberedName("MaskEdit", n));
     page = "Time Zona";
     for (int z = 1; z <= 3; ++z) {
-        const std::string p = N("Tzona", z);
+        const std::string p = NumberedName("Tzona", z);
         spin(p + "hour", 8, 0, 23);
         spin(p + "min", 0, 0, 55);
         spin(p + "hour2", 16, 0, 23);
@@ -179,11 +172,11 @@ void SettingsModel::Build() {
                                  "4 bemenet riasztas"};
     for (int k = 1; k <= 4; ++k) {
         page = "Bemenet " + std::to_string(k) + ".";
-        choice(N("ComboBox", k), InputTypeItems(), 1);
+        choice(NumberedName("ComboBox", k), InputTypeItems(), 1);
         choice("BE" + std::to_string(k) + "inv", kIdleItems, 0);
-        text(k == 1 ? "riasztas" : N("riasztas", k), inputTexts[k - 1], 32);
-        list(N("SMSst", k));
-        list(N("VOICEst", k));
+        text(k == 1 ? "riasztas" : NumberedName("riasztas", k), inputTexts[k - 1], 32);
+        list(NumberedName("SMSst", k));
+        list(NumberedName("VOICEst", k));
         flags("best" + std::to_string(k), 1);
         if (k == 1) check("CheckEgyeb2_0");
     }
@@ -205,14 +198,14 @@ void SettingsModel::Build() {
     spin("SpinEdit21", 0, 0, 255);
     spin("SpinEdit22", 0, 0, 255);
     for (int n = 1; n <= 4; ++n) {
-        page = N("OUT", n);
+        page = NumberedName("OUT", n);
         const bool out1 = n == 1;
-        choice(N("ComboKi", n), OutputTypeItems(), out1 ? 2 : 0);
+        choice(NumberedName("ComboKi", n), OutputTypeItems(), out1 ? 2 : 0);
         choice("KI" + std::to_string(n) + "SECMIN", kUnitItems, 0, !out1);
-        spin(N("SpinKI", n), 3, 1, out1 ? 65000 : 65535, !out1);
-        check(N("CheckBox1KI", n), out1);
-        check(N("CheckBox2KI", n));
-        check(N("CheckBox3KI", n), out1, out1);
+        spin(NumberedName("SpinKI", n), 3, 1, out1 ? 65000 : 65535, !out1);
+        check(NumberedName("CheckBox1KI", n), out1);
+        check(NumberedName("CheckBox2KI", n));
+        check(NumberedName("CheckBox3KI", n), out1, out1);
         if (out1) check("CheckBox5KI1");
         if (n == 2) check("CheckEgyeb2_7", false, true, false);
     }
@@ -240,14 +233,14 @@ void SettingsModel::Build() {
     check("checkegyeb2_5");
     page = "Egyéb";
     text("Edit30", "", 16);
-    choice("ComboBox17", Numbered("", 1, 9), 3);
-    choice("ComboBox16", Numbered("", 1, 10), 4);
+    choice("ComboBox17", NumberedNames("", 1, 9), 3);
+    choice("ComboBox16", NumberedNames("", 1, 10), 4);
     check("checkegyeb2_4");
     check("checkegyeb2_3", true);
     text("Edit12", "", 120);
     text("Edit1", "5382", 4);
     check("CheckEgyeb2");
-    choice("ComboBox11", Numbered("Phone", 1, 8), 0, false);
+    choice("ComboBox11", NumberedNames("Phone", 1, 8), 0, false);
     spin("SMSnap", 30, 0, 255);
     spin("SMSmax", 4, 2, 250);
     check("SMSlong");
@@ -278,7 +271,7 @@ void SettingsModel::Build() {
     page = "GPS";
     check("GPSbit0", true);
     check("GPSbit1");
-    for (int b = 0; b < 4; ++b) check(N("GPS130_", b));
+    for (int b = 0; b < 4; ++b) check(NumberedName("GPS130_", b));
     spin("GPSstampALL", 600, 1, 65000);
     spin("GPSgprstime", 600, 1, 65000);
     spin("GPSmiles", 255, 2, 255);
@@ -328,16 +321,16 @@ void SettingsModel::Build() {
     text("Edit11", "Edit11", 45, false);
     for (int s = 1; s <= 4; ++s) {
         page = s == 1 ? "Server1" : s == 2 ? "Server2" : s == 3 ? "Server1_tart" : "Server2_tart";
-        editChoice(N("APNNAME", s), kApnItems, 0);
-        text(N("USER", s), "", 32);
-        text(N("PASS", s), "", 32);
-        editChoice(N("DNS1_", s), {"", "AUTO"}, 1);
-        editChoice(N("DNS2_", s), {"", "AUTO"}, 1);
-        editChoice(N("KULCS", s), {"", "OFF"}, 1);
-        text(N("IPCIM", s), "", 64);
-        text(N("IPPORT", s), "", 5);
-        choice(N("PROT", s), kProtocolItems, -1);
-        choice(N("UDPTCP", s), kTransportItems, 0);
+        editChoice(NumberedName("APNNAME", s), kApnItems, 0);
+        text(NumberedName("USER", s), "", 32);
+        text(NumberedName("PASS", s), "", 32);
+        editChoice(NumberedName("DNS1_", s), {"", "AUTO"}, 1);
+        editChoice(NumberedName("DNS2_", s), {"", "AUTO"}, 1);
+        editChoice(NumberedName("KULCS", s), {"", "OFF"}, 1);
+        text(NumberedName("IPCIM", s), "", 64);
+        text(NumberedName("IPPORT", s), "", 5);
+        choice(NumberedName("PROT", s), kProtocolItems, -1);
+        choice(NumberedName("UDPTCP", s), kTransportItems, 0);
         check("S" + std::to_string(s) + "LAN");
         check("S" + std::to_string(s) + "GPRS");
     }
@@ -374,11 +367,11 @@ void SettingsModel::Build() {
     spin("SpinEdit2", 23, -1, 24);
     spin("SpinEdit3", 6, -1, 24);
     choice("ComboBox1", kLedItems, 0);
-    for (int n = 1; n <= 8; ++n) phone(N("MaskEdit", n));
+    for (int n = 1; n <= 8; ++n) phone(NumberedName("MaskEdit", n));
     spin("SpinEdit4", 30, 3, 180);
     spin("SpinEdit18", 30, 3, 180);
     check("CheckEgyeb2");
-    choice("ComboBox11", Numbered("Phone", 1, 8), 0, false);
+    choice("ComboBox11", NumberedNames("Phone", 1, 8), 0, false);
     text("Edit1", "5382", 4);
     spin("SpinKI1", 3, 1, 65000);
     spin("SpinKI2", 3, 1, 65535);
@@ -471,7 +464,7 @@ void SettingsModel::SetText(const std::string& key, const std::string& text) {
 }
 
 bool SettingsModel::PhoneSet(int n) const {
-    const std::string& t = Text(N("MaskEdit", n));
+    const std::string& t = Text(NumberedName("MaskEdit", n));
     return !t.empty() && t[0] != ' ';
 }
 
@@ -484,7 +477,7 @@ void SettingsModel::RefreshRecipientLists() {
 
 void SettingsModel::SetOutputUnit(int n, int unit) {
     SetValue("KI" + std::to_string(n) + "SECMIN", unit);
-    SettingControl& spinCtl = At(N("SpinKI", n));
+    SettingControl& spinCtl = At(NumberedName("SpinKI", n));
     const int seconds = OutputTime[size_t(n - 1)];
     if (unit == 1) {
         spinCtl.maxValue = 1092;
@@ -496,23 +489,23 @@ void SettingsModel::SetOutputUnit(int n, int unit) {
 }
 
 void SettingsModel::SetOutputTimeValue(int n, int value) {
-    const std::string key = N("SpinKI", n);
+    const std::string key = NumberedName("SpinKI", n);
     SetValue(key, value);
     const bool minutes = Value("KI" + std::to_string(n) + "SECMIN") == 1;
     OutputTime[size_t(n - 1)] = minutes ? Value(key) * 60 : Value(key);
 }
 
 void SettingsModel::SetOutputType(int n, int index, int deviceType, bool clampForDevice) {
-    const std::string key = N("ComboKi", n);
+    const std::string key = NumberedName("ComboKi", n);
     SetValue(key, index);
     if (clampForDevice && deviceType == 'P' && n == 1 && Value(key) > 1) SetValue(key, 0);
     const int type = Value(key);
     const std::string unit = "KI" + std::to_string(n) + "SECMIN";
     if (type == 0) {
-        SetEnabled(N("SpinKI", n), true);
+        SetEnabled(NumberedName("SpinKI", n), true);
         SetEnabled(unit, true);
     } else if (type == 1 || type == 2) {
-        SetEnabled(N("SpinKI", n), false);
+        SetEnabled(NumberedName("SpinKI", n), false);
         SetEnabled(unit, false);
     }
 }
@@ -523,7 +516,8 @@ void SettingsModel::ApplyDependencies(int deviceType) {
         SetEnabled(sms, on);
         if (!voice.empty()) SetEnabled(voice, on);
     };
-    for (int k = 1; k <= 4; ++k) listsFollow(N("ComboBox", k), N("SMSst", k), N("VOICEst", k));
+    for (int k = 1; k <= 4; ++k)
+        listsFollow(NumberedName("ComboBox", k), NumberedName("SMSst", k), NumberedName("VOICEst", k));
     listsFollow("ComboBox5", "SMSst5", "VOICEst5");
     listsFollow("ComboBox6", "SMSst6", "VOICEst6");
     listsFollow("ComboBox9", "SMSst9", "VOICEst9");
@@ -541,8 +535,8 @@ void SettingsModel::ApplyDependencies(int deviceType) {
     SetEnabled("CheckBox12", panel == 1);
     SetEnabled("CheckBox2", panel == 2);
     for (int n = 1; n <= 4; ++n) {
-        SetEnabled(N("CheckBox3KI", n), Checked(N("CheckBox1KI", n)));
-        SetOutputType(n, Value(N("ComboKi", n)), deviceType, false);
+        SetEnabled(NumberedName("CheckBox3KI", n), Checked(NumberedName("CheckBox1KI", n)));
+        SetOutputType(n, Value(NumberedName("ComboKi", n)), deviceType, false);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/side_files.h"
+#include "foundation/wav.h"
 
 namespace morvane {
 
@@ -26,14 +27,6 @@ uint32_t Le(const uint8_t* p, int n) {
     uint32_t v = 0;
     for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
     return v;
-}
-
-void PutLe(std::vector<uint8_t>& out, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void PutTag(std::vector<uint8_t>& out, const char* tag) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
 }
 
 // One sample of the given coding as a value in [-1, 1].
@@ -100,25 +93,7 @@ WavCheck CheckWavFile(const std::string& path) {
 }
 
 std::vector<uint8_t> MakeDeviceWav(const std::vector<uint8_t>& samples) {
-    const auto n = static_cast<uint32_t>(samples.size());
-    std::vector<uint8_t> w;
-    w.reserve(44 + samples.size() + 1);
-    PutTag(w, "RIFF");
-    PutLe(w, 36 + n + (n & 1), 4);
-    PutTag(w, "WAVE");
-    PutTag(w, "fmt ");
-    PutLe(w, 16, 4);
-    PutLe(w, 1, 2);            // PCM
-    PutLe(w, 1, 2);            // mono
-    PutLe(w, kDeviceRate, 4);  // samples per second
-    PutLe(w, kDeviceRate, 4);  // bytes per second
-    PutLe(w, 1, 2);            // block align
-    PutLe(w, 8, 2);            // bits per sample
-    PutTag(w, "data");
-    PutLe(w, n, 4);
-    w.insert(w.end(), samples.begin(), samples.end());
-    if (n & 1) w.push_back(0);  // chunks are padded to an even size
-    return w;
+    return MakeMono8BitWav(samples, kDeviceRate);
 }
 
 std::optional<std::vector<uint8_t>> ToDeviceWav(const std::vector<uint8_t>& wav) {

@@ -6,10 +6,6 @@ namespace {
 
 const std::string& Name(const ProductNameList& names, int number) { return names[static_cast<size_t>(number - 1)]; }
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 }  // namespace
 
 std::string ProductTextFor(int deviceType, const ProductNameList& names) {
@@ -17,7 +13,7 @@ std::string ProductTextFor(int deviceType, const ProductNameList& names) {
     case 'H': return Name(names, 1);
     case 'N': {
         const std::string& base = Name(names, 1);
-        return EndsWith(base, " 4G") ? base : base + " 4G";
+        return base.ends_with(" 4G") ? base : base + " 4G";
     }
     case 'I': return Name(names, 2);
     case 'J': return Name(names, 3);

@@ -49,4 +49,11 @@ bool StartOpensWindow(int deviceType);
 // the configurator "TQ7Form1" for every other type.
 std::string WindowClassFor(int deviceType, bool doorTicked);
 
+// True when the type letter is one of the letters.
+inline bool TypeIsOneOf(int type, const char* letters) {
+    for (const char* p = letters; *p; ++p)
+        if (type == *p) return true;
+    return false;
+}
+
 }  // namespace morvane

@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -83,13 +81,13 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
 
 // A section header "[...]": the key path, or nullopt for any other line.
 std::optional<std::string_view> SectionOf(std::string_view line) {
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
+    if (line.size() >= 2 && line.starts_with('[') && line.ends_with(']'))
         return line.substr(1, line.size() - 2);
     return std::nullopt;
 }
 
 bool IsComment(std::string_view line) {
-    return !line.empty() && (line.front() == ';' || line.front() == '#');
+    return line.starts_with(';') || line.starts_with('#');
 }
 
 // Splits "name=value" at the first '=' (names have theirs escaped).
@@ -99,19 +97,6 @@ bool SplitEntry(std::string_view line, std::string_view& name, std::string_view&
     if (eq == std::string_view::npos) return false;
     name = line.substr(0, eq);
     value = line.substr(eq + 1);
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
     return true;
 }
 
@@ -139,32 +124,6 @@ public:
 private:
     int fd_ = -1;
 };
-
-// Writes the content to a temporary file beside the store and renames it
-// over the store.
-bool ReplaceFile(const std::string& path, const std::string& content) {
-    fs::path target(path);
-    // A store that is a symbolic link is written through to its target.
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (ec) return false;
-        target = resolved;
-    }
-    const std::string finalPath = target.string();
-    std::string tmpl = (target.parent_path() / (target.filename().string() + ".tmp-XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    // Keep the permissions of an existing store; a new one is private to the
-    // user (it holds account passwords).
-    struct stat st {};
-    if (::stat(finalPath.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmpl.c_str(), finalPath.c_str()) == 0) return true;
-    ::unlink(tmpl.c_str());
-    return false;
-}
 
 }  // namespace
 
@@ -289,7 +248,15 @@ bool SettingsStore::Write(const std::string& key, const std::string& name, const
             content += line;
             content += "\r\n";
         }
-        return ReplaceFile(path, content);
+        // A store that is a symbolic link is written through to its target.
+        // An existing store keeps its permissions; a new one is private to
+        // the user (it holds account passwords).
+        ReplaceOptions options;
+        options.mode = 0600;
+        options.keepMode = true;
+        options.followSymlink = true;
+        return ReplaceFileAtomically(path, reinterpret_cast<const uint8_t*>(content.data()), content.size(),
+                                     options) == 0;
     } catch (...) {
         return false;
     }

@@ -1,9 +1,8 @@
 #include "foundation/settings_values.h"
 
-#include <ctime>
-
 #include "foundation/settings_store.h"
 #include "foundation/startup.h"
+#include "foundation/strings.h"
 
 namespace morvane {
 
@@ -24,18 +23,8 @@ ModeKind ModeKindOf(const std::string& modeCode) {
 }
 
 CompanyInfo ParseCompany(const std::string& value, const std::string& productName1) {
-    if (!value.empty() && value.front() == '*') return {true, value.substr(1)};
+    if (value.starts_with('*')) return {true, value.substr(1)};
     return {false, productName1};
-}
-
-std::optional<int> ParseDecimal(const std::string& text) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
-    int n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
-    return n;
 }
 
 int MonitorIndexOf(const std::string& value) {
@@ -60,12 +49,7 @@ std::string EffectiveDeviceFilter(const std::string& stored, int brandCode, cons
 }
 
 std::string FormatStartDate(std::chrono::system_clock::time_point when) {
-    std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y.%m.%d %H:%M:%S", &local);
-    return buf;
+    return FormatLocalTime(std::chrono::system_clock::to_time_t(when), "%Y.%m.%d %H:%M:%S");
 }
 
 std::string Settings::Raw(const SettingDef& def) { return SettingsStore::Read(RegistryKey(), def.name); }

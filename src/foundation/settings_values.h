@@ -67,9 +67,6 @@ struct Scale {
 int MonitorIndexOf(const std::string& value);
 Scale MonitorScale(int index);
 
-// Decimal number of a value made of digits only (at most 9), else nullopt.
-std::optional<int> ParseDecimal(const std::string& text);
-
 // The device filter in effect: with a non-zero brand code it is "ALL" only
 // when the first command-line parameter is "OSTREL" (a stored "ALL" is then
 // taken as "0"); with brand code 0 it is the stored value.

@@ -8,17 +8,15 @@
 #include <ctime>
 #include <filesystem>
 
+#include "foundation/strings.h"
 #include "foundation/text_io.h"
+#include "foundation/wav.h"
 
 namespace morvane {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool WriteAll(int fd, const std::string& s) {
-    return morvane::WriteAll(fd, reinterpret_cast<const uint8_t*>(s.data()), s.size());
-}
 
 enum class CreateResult { Created, Existed, Failed };
 
@@ -36,7 +34,7 @@ CreateResult CreateNewFile(const std::string& path, const uint8_t* data, size_t 
     }
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return errno == EEXIST ? CreateResult::Existed : CreateResult::Failed;
-    bool ok = morvane::WriteAll(fd, data, size);
+    bool ok = WriteAll(fd, data, size);
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
         ::unlink(path.c_str());
@@ -45,33 +43,10 @@ CreateResult CreateNewFile(const std::string& path, const uint8_t* data, size_t 
     return CreateResult::Created;
 }
 
-void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void PutTag(std::vector<uint8_t>& out, const char* tag) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
-}
-
+// 100 ms of silence (0x80 is the zero level of 8-bit samples).
 std::vector<uint8_t> MakeBaseWav() {
-    constexpr uint32_t rate = 8000, samples = 800;
-    std::vector<uint8_t> w;
-    w.reserve(BaseWavSize);
-    PutTag(w, "RIFF");
-    PutLe(w, 36 + samples, 4);
-    PutTag(w, "WAVE");
-    PutTag(w, "fmt ");
-    PutLe(w, 16, 4);      // format chunk size
-    PutLe(w, 1, 2);       // PCM
-    PutLe(w, 1, 2);       // one channel
-    PutLe(w, rate, 4);    // samples per second
-    PutLe(w, rate, 4);    // bytes per second
-    PutLe(w, 1, 2);       // block align
-    PutLe(w, 8, 2);       // bits per sample
-    PutTag(w, "data");
-    PutLe(w, samples, 4);
-    w.insert(w.end(), samples, 0x80);
-    return w;
+    constexpr uint32_t rate = 8000;
+    return MakeMono8BitWav(std::vector<uint8_t>(rate / 10, 0x80), rate);
 }
 
 }  // namespace
@@ -101,10 +76,9 @@ SpecFunc ReadSpecFunc(const std::string& startDir) {
     if (!lines) return out;
     if (!lines->empty()) out.specialCommands = (*lines)[0] == SpecialCommandsCode;
     if (lines->size() >= 2) {
-        std::string port = (*lines)[1];
         // A port name never ends in blanks; a hand-edited file often does.
-        while (!port.empty() && (port.back() == ' ' || port.back() == '\t')) port.pop_back();
-        if (port.rfind("COM", 0) == 0 || port.rfind("/dev/", 0) == 0) out.portOverride = port;
+        std::string port = TrimRight((*lines)[1], " \t");
+        if (port.starts_with("COM") || port.starts_with("/dev/")) out.portOverride = port;
     }
     return out;
 }
@@ -116,7 +90,7 @@ RelayChoice ReadServerIp(const std::string& startDir, const std::string& builtIn
     if (!fs::exists(path, ec)) return out;
     auto lines = ReadTextLines(path);
     std::string line = (lines && !lines->empty()) ? (*lines)[0] : std::string();
-    if (line.compare(0, 7, "http://") == 0 && line.size() >= 7)
+    if (line.starts_with("http://"))
         out.url = line;
     else
         out.message = "BAD IP: " + line;

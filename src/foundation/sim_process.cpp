@@ -81,7 +81,7 @@ bool SimProcess::Start(const std::vector<std::string>& args, const std::string& 
         return false;
     }
     path_ = line.substr(0, nl);
-    if (!path_.empty() && path_.back() == '\r') path_.pop_back();
+    if (path_.ends_with('\r')) path_.pop_back();
     return true;
 }
 

@@ -36,7 +36,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == opt && i + 1 < args.size()) {
             out.startDir = args[++i];
-        } else if (a.rfind(opt + "=", 0) == 0) {
+        } else if (a.starts_with(opt + "=")) {
             out.startDir = a.substr(opt.size() + 1);
         } else {
             out.args.push_back(a);

@@ -26,7 +26,7 @@ std::string HomeDirectory() {
 
 std::vector<std::string> SplitLines(const std::string& content) {
     std::vector<std::string> lines;
-    size_t start = content.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    size_t start = content.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);
         size_t stop = end == std::string::npos ? content.size() : end;
@@ -52,12 +52,16 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-std::string WriteTemporaryBeside(const std::string& path, const uint8_t* data, size_t size) {
+bool WriteAll(int fd, const std::string& data) {
+    return WriteAll(fd, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+}
+
+std::string WriteTemporaryBeside(const std::string& path, const uint8_t* data, size_t size, unsigned mode) {
     std::filesystem::path target(path);
     std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return {};
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, static_cast<mode_t>(mode));
     int err = 0;
     if (!WriteAll(fd, data, size) || ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
@@ -69,16 +73,28 @@ std::string WriteTemporaryBeside(const std::string& path, const uint8_t* data, s
     return tmpl;
 }
 
-int ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
-    std::string tmp = WriteTemporaryBeside(path, data, size);
+int ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size, const ReplaceOptions& options) {
+    std::string target = path;
+    if (options.followSymlink) {
+        std::error_code ec;
+        if (std::filesystem::is_symlink(target, ec)) {
+            std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+            if (ec) return ec.value();
+            target = resolved.string();
+        }
+    }
+    unsigned mode = options.mode;
+    struct stat st {};
+    if (options.keepMode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    std::string tmp = WriteTemporaryBeside(target, data, size, mode);
     if (tmp.empty()) return errno;
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
         return err;
     }
     // Make the rename itself durable; a failure here does not undo the save.
-    std::string folder = std::filesystem::path(path).parent_path().string();
+    std::string folder = std::filesystem::path(target).parent_path().string();
     int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

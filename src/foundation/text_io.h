@@ -18,14 +18,28 @@ std::vector<std::string> SplitLines(const std::string& content);
 // Writes every byte to the descriptor, retrying after interruptions; false
 // on an error (errno tells why).
 bool WriteAll(int fd, const uint8_t* data, size_t size);
-// Writes the bytes to a new temporary file (mode 0644) in the folder of
-// `path`, flushed to disk; returns its name, or empty with errno set.
-std::string WriteTemporaryBeside(const std::string& path, const uint8_t* data, size_t size);
+bool WriteAll(int fd, const std::string& data);
+// Writes the bytes to a new temporary file with the permission bits `mode`
+// in the folder of `path`, flushed to disk; returns its name, or empty with
+// errno set.
+std::string WriteTemporaryBeside(const std::string& path, const uint8_t* data, size_t size,
+                                 unsigned mode = 0644);
+
+struct ReplaceOptions {
+    // Permission bits of the new file.
+    unsigned mode = 0644;
+    // A file that exists keeps its permission bits instead.
+    bool keepMode = false;
+    // A path that is a symbolic link has its target replaced; the link stays.
+    // Otherwise the link itself is replaced by the file.
+    bool followSymlink = false;
+};
 // Replaces the whole content of `path` (temporary file beside it, fsync,
 // rename over the target, fsync of the folder), so a reader never sees it
 // half written. Returns 0, or the errno value of the failure; then the old
 // file, if any, is left as it was and no temporary file remains.
-int ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size);
+int ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size,
+                          const ReplaceOptions& options = {});
 // The whole file; nullopt when it cannot be opened or read (errno tells why).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

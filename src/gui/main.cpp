@@ -16,14 +16,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/launcher.h"
 #include "foundation/sim_process.h"
 #include "foundation/startup.h"
+#include "foundation/strings.h"
 #include "gui/program.h"
 #include "gui/screenshots.h"
 
@@ -74,7 +75,8 @@ void QuitOnSignals(QObject* owner) {
 int main(int argc, char** argv) {
     // Screen images are rendered off the screen.
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--screenshot") == 0 || std::strncmp(argv[i], "--screenshot=", 13) == 0) {
+        const std::string_view a = argv[i];
+        if (a == "--screenshot" || a.starts_with("--screenshot=")) {
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         }
     }
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
                 }
                 *target = qargs[++i].toStdString();
                 taken = true;
-            } else if (a.rfind(n + "=", 0) == 0) {
+            } else if (a.starts_with(n + "=")) {
                 *target = a.substr(n.size() + 1);
                 taken = true;
             }
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             simType = qargs[++i].toStdString();
-        } else if (a.rfind("--sim=", 0) == 0) {
+        } else if (a.starts_with("--sim=")) {
             simType = a.substr(6);
         } else {
             args.push_back(a);
@@ -135,9 +137,8 @@ int main(int argc, char** argv) {
     }
 
     if (!shotDir.empty()) {
-        char* end = nullptr;
-        const long version = std::strtol(shotVersion.c_str(), &end, 10);
-        if (shotType.size() != 1 || shotVersion.empty() || *end != '\0' || version < 0 || version > 255) {
+        const std::optional<long> version = morvane::ParseLong(shotVersion);
+        if (shotType.size() != 1 || !version || *version < 0 || *version > 255) {
             std::fputs("morvane: --type takes one letter, --version a number 0..255\n", stderr);
             return 2;
         }
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
         shotEnv.startup = morvane::ComputeStartupValues(shotCl.startDir);
         morvane::Program program(std::move(shotEnv));
         const morvane::ScreenshotResult shots =
-            morvane::WriteScreenshots(program, shotDir, static_cast<unsigned char>(shotType[0]), int(version));
+            morvane::WriteScreenshots(program, shotDir, static_cast<unsigned char>(shotType[0]), int(*version));
         for (const std::string& f : shots.files) std::printf("%s\n", f.c_str());
         if (!shots.error.empty()) {
             std::fprintf(stderr, "morvane: %s\n", shots.error.c_str());

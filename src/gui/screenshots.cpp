@@ -6,10 +6,12 @@
 #include <QTabWidget>
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "config/configurator.h"
 #include "foundation/device_types.h"
+#include "foundation/strings.h"
 #include "app/launcher.h"
 #include "gui/launcher/launcher_window.h"
 #include "gui/program.h"
@@ -32,7 +34,7 @@ std::string Plain(const std::string& utf8) {
         bool replaced = false;
         for (const auto& [from, to] : table) {
             const size_t n = std::char_traits<char>::length(from);
-            if (utf8.compare(i, n, from) == 0) {
+            if (std::string_view(utf8).substr(i).starts_with(from)) {
                 out += to;
                 i += n;
                 replaced = true;
@@ -60,8 +62,7 @@ std::string Plain(const std::string& utf8) {
         if (c == '_' && (tidy.empty() || tidy.back() == '_')) continue;
         tidy += c;
     }
-    while (!tidy.empty() && (tidy.back() == '_' || tidy.back() == '.')) tidy.pop_back();
-    return tidy;
+    return TrimRight(tidy, "_.");
 }
 
 void Settle() {

@@ -1,39 +1,65 @@
 #pragma once
-// Device identity: the feature table that shapes the configurator to the
-// firmware number and type letter, and the built-in firmware image versions.
+// Device identity and GSM module information: the firmware version query
+// with the start action that follows it, the IMEI query and the module
+// information chain that fills the module information window's fields.
+#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "foundation/view.h"
+#include "foundation/signal.h"
+#include "link/conversation.h"
+#include "link/engine.h"
+#include "link/gsm_commands.h"
+#include "link/module_info.h"
 
 namespace morvane {
 
-enum class FeatureAction { Hide, Show, Enable, Disable, Uncheck, Clear };
+class Identity : public Conversation {
+public:
+    static constexpr int kStartAction = 98;  // the launcher's start action, after the version answer
+    static constexpr int kVersion = 99;      // byte 0xFE: the firmware version
+    static constexpr int kImei = 290;        // "AT+CGSN" in modem mode
+    static constexpr int kInfoFirst = 320;   // the module information chain 320..326
+    static constexpr int kInfoLast = 326;
 
-struct FeatureEffect {
-    FeatureAction action;
-    const char* control;  // control key: caption, "page:<caption>" or "menu:<caption>"
+    Identity(LinkEngine& engine, GsmCommands& gsm) : engine_(engine), gsm_(gsm) {}
+
+    bool Owns(int txCel) const override;
+    void Step(int txCel) override;
+    bool Reply(int txCel) override;
+    bool Frame(int txCel, const uint8_t* f) override;
+    void Tick(int txCel, bool handedOver) override;
+
+    // Firmware version query (99); withMessage: "GSM szoftver verzió", which
+    // also shows the version in a message.
+    void StartIdentity(bool withMessage = false);
+    void OpenModuleInfo() { moduleInfo_.Open(); }          // "GSM információk": the fields emptied
+    void StartModuleInfo() { gsm_.StartModuleCommand(kInfoFirst); }  // "Újraolvasás"
+    void StartImei() { gsm_.StartModuleCommand(kImei); }   // "IMEI number"
+
+    // The module information window's fields.
+    const GsmModuleInfo& ModuleInfo() const { return moduleInfo_; }
+    GsmModuleInfo& ModuleInfo() { return moduleInfo_; }
+    // The version as the device gave it (before the "ALL" override).
+    int ReportedVersion() const { return reportedVersion_; }
+
+    // The version answer was applied to the device context; the argument is
+    // the version the device reported.
+    Signal<int>& Identified() { return identified_; }
+    // The start action is due (DeviceContext::kStartRead or kStartDefaults);
+    // the owner performs it.
+    Signal<int>& StartActionDue() { return startActionDue_; }
+
+private:
+    void VersionAnswer(uint8_t b3);
+
+    LinkEngine& engine_;
+    GsmCommands& gsm_;
+    GsmModuleInfo moduleInfo_;
+    int reportedVersion_ = 0;
+    bool versionMessageAsked_ = false;    // "GSM szoftver verzió" asked for the message
+    bool versionMessagePending_ = false;  // shown at the next tick of a handed-over link
+    Signal<int> identified_;
+    Signal<int> startActionDue_;
 };
-
-struct FeatureRow {
-    int number;
-    bool (*applies)(int version, int type);
-    std::vector<FeatureEffect> effects;
-};
-
-// The rows in the order they are applied.
-const std::vector<FeatureRow>& FeatureTable();
-// Applies every row whose condition holds (rows only hide or show; nothing
-// hidden by an earlier answer is restored).
-void ApplyFeatureTable(ControlSet& controls, int version, int type);
-
-// Versions of the firmware images built into the program.
-int BuiltInFirmwareVersion(int type);  // 0 when there is none for the type
-// Whether the built-in image is newer than the device's firmware;
-// nullopt-like -1 for types that leave the hint as it is.
-int NewFirmwareHintFor(int type, int version);
-
-// "Firmware: 9.3"
-std::string FirmwareText(int version);
 
 }  // namespace morvane

@@ -22,8 +22,10 @@
 
 #include "app/configurator_session.h"
 #include "gui/host/qt_host.h"
+#include "gui/host/qt_text.h"
 #include "config/number_list.h"
 #include "config/page_rules.h"
+#include "foundation/strings.h"
 #include "gui/configurator/configurator_window.h"
 #include "link/link.h"
 
@@ -31,14 +33,8 @@ namespace morvane {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 std::string TraceFileName(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return std::string("trace-") + stamp + ".txt";
+    return "trace-" + FormatLocalTime(when, "%Y%m%d-%H%M%S") + ".txt";
 }
 
 }  // namespace
@@ -339,7 +335,7 @@ bool ConfiguratorController::SettingEdited(const std::string& key) {
     PageRules& rules = session_.Rules();
     bool others = rules.ControlChanged(key);
     // The recipient lists offer the numbers that are set, under their text.
-    if (key.rfind("MaskEdit", 0) == 0) {
+    if (key.starts_with("MaskEdit")) {
         rules.RefreshRecipientLists(window_.CurrentPage() == "Egyéb");
         others = true;
     }

@@ -25,6 +25,7 @@
 
 #include "config/configurator.h"
 #include "gui/host/qt_host.h"
+#include "gui/host/qt_text.h"
 #include "config/page_rules.h"
 #include "gui/configurator/settings_pages.h"
 #include "link/link.h"
@@ -32,8 +33,6 @@
 namespace morvane {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* const kShrunkTabs =
     "QTabBar::tab { height: 1px; width: 1px; min-width: 1px; max-height: 1px; padding: 0px; margin: 0px;"
@@ -397,14 +396,14 @@ void ConfiguratorWindow::SeedKeys(const std::set<std::string>& known) {
     // Pages named like a control: their state is the page's, not the widget's.
     for (PageRegistry::Page& p : registry_.Pages()) {
         for (const std::string& key : p.keys) {
-            if (key.rfind("TabSheet", 0) == 0 && !known.count(key)) set[key].visible = p.designVisible;
+            if (key.starts_with("TabSheet") && !known.count(key)) set[key].visible = p.designVisible;
         }
     }
     // Pages: design state unless the core already decided.
     std::vector<std::string> decided;
     for (PageRegistry::Page& p : registry_.Pages()) {
         for (const std::string& key : p.keys) {
-            if (key.rfind("page:", 0) != 0) continue;
+            if (!key.starts_with("page:")) continue;
             if (set.Has(key)) {
                 decided.push_back(key);
             } else {
@@ -451,7 +450,7 @@ void ConfiguratorWindow::SeedKeys(const std::set<std::string>& known) {
 
 void ConfiguratorWindow::OnControlChanged(const std::string& name) {
     if (previousHook_) previousHook_(name);
-    if (name.rfind("menu:", 0) == 0) {
+    if (name.starts_with("menu:")) {
         ApplyMenuKey(name);
         return;
     }

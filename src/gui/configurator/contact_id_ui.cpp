@@ -13,6 +13,7 @@
 #include "config/contact_id.h"
 #include "config/settings_model.h"
 #include "gui/configurator/configurator_window.h"
+#include "gui/host/qt_text.h"
 
 namespace morvane {
 
@@ -22,8 +23,6 @@ constexpr const char* kObjectName = "ContactIdPageUi";
 constexpr const char* kCidPage = "CID/SMS";
 constexpr const char* kEventNameLabel = "LabelEventName";
 constexpr int kRecipients = 8;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 CidGrid& GridOf(ContactIdTables& t, CidTable table) { return table == CidTable::kZones ? t.zones : t.events; }
 

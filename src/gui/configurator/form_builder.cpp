@@ -19,6 +19,10 @@ namespace morvane {
 
 QString Utf(const char* s) { return QString::fromUtf8(s); }
 
+QString N(const char* prefix, int n, const char* suffix) {
+    return QString::fromUtf8(prefix) + QString::number(n) + QString::fromUtf8(suffix);
+}
+
 // ---------------------------------------------------------------- registry
 
 PageRegistry::Page& PageRegistry::AddPage(const std::string& caption, const std::string& parent, QTabWidget* tabs,
@@ -70,7 +74,7 @@ void PageRegistry::FinishCaptions() {
         // A caption on one control (or on one control and its caption label).
         std::vector<std::string> controls;
         for (const std::string& n : names) {
-            const bool isLabel = n.size() > 5 && n.compare(n.size() - 5, 5, "Label") == 0;
+            const bool isLabel = n.size() > 5 && n.ends_with("Label");
             if (!isLabel) controls.push_back(n);
         }
         if (controls.size() > 1) continue;

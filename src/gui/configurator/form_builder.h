@@ -110,5 +110,7 @@ QListWidget* MakeRecipientList(QWidget* parent, const char* name);
 constexpr int kFieldWidth = 190;
 
 QString Utf(const char* s);
+// The prefix, number and suffix as one name: N("Panel", 55) is "Panel55".
+QString N(const char* prefix, int n, const char* suffix = "");
 
 }  // namespace morvane

@@ -12,12 +12,11 @@
 #include "config/configurator.h"
 #include "config/settings_model.h"
 #include "gui/configurator/configurator_window.h"
+#include "gui/host/qt_text.h"
 
 namespace morvane {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QWidget* WidgetOf(QWidget* root, const std::string& name) {
     return root->findChild<QWidget*>(Q(name));

@@ -14,17 +14,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "gui/host/qt_text.h"
+
 namespace morvane {
-
-namespace {
-
-QString N(const char* prefix, int n, const char* suffix = "") {
-    return QString::fromUtf8(prefix) + QString::number(n) + QString::fromUtf8(suffix);
-}
-
-std::string S(const QString& s) { return s.toStdString(); }
-
-}  // namespace
 
 // ---------------------------------------------------------------- factory
 
@@ -32,7 +24,7 @@ namespace {
 // A page that has a control name of its own ("TabSheet26") carries it.
 void NameAfterKeys(QWidget* page, const std::vector<std::string>& keys) {
     for (const std::string& k : keys)
-        if (k.rfind("TabSheet", 0) == 0) page->setObjectName(QString::fromStdString(k));
+        if (k.starts_with("TabSheet")) page->setObjectName(QString::fromStdString(k));
 }
 }  // namespace
 

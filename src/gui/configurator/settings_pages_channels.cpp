@@ -17,16 +17,11 @@
 #include <QVBoxLayout>
 
 #include "gui/configurator/settings_pages.h"
+#include "gui/host/qt_text.h"
 
 namespace morvane {
 
 namespace {
-
-QString N(const char* prefix, int n, const char* suffix = "") {
-    return QString::fromUtf8(prefix) + QString::number(n) + QString::fromUtf8(suffix);
-}
-
-std::string S(const QString& s) { return s.toStdString(); }
 
 QWidget* Named(QWidget* w, const QString& name) {
     w->setObjectName(name);

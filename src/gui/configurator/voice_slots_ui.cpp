@@ -23,13 +23,12 @@
 #include "config/configurator.h"
 #include "foundation/text_io.h"
 #include "gui/host/qt_host.h"
+#include "gui/host/qt_text.h"
 #include "config/config_files.h"
 
 namespace morvane {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr const char* kSaveFailedText = "The voice recording could not be saved";
 

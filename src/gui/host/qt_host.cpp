@@ -25,13 +25,12 @@
 #include <algorithm>
 
 #include "foundation/startup.h"
+#include "gui/host/qt_text.h"
 #include "link/port_names.h"
 
 namespace morvane {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QWidget* DialogParent(QWidget* preferred) {
     if (QWidget* active = QApplication::activeWindow()) return active;

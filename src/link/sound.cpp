@@ -1,0 +1,209 @@
+#include "link/sound.h"
+
+#include <algorithm>
+
+namespace morvane {
+
+bool SoundTransfer::Open(const std::string& path, const char* mode, int page, int blocks, int state) {
+    std::FILE* f = std::fopen(path.c_str(), mode);
+    if (!f) return false;
+    file_.reset(f);
+    pageAddress_ = page;
+    blocksLeft_ = blocks;
+    retryCount_ = 0;
+    endPending_ = false;
+    engine_.SetProgress(0, blocks);
+    progressShown_(true);
+    engine_.Begin(state, 0);
+    return true;
+}
+
+bool SoundTransfer::StartUpload(const std::string& path, int page, int blocks) {
+    return Open(path, "rb", page, blocks, kUploadStart);
+}
+
+bool SoundTransfer::StartDownload(const std::string& path, int page, int blocks) {
+    return Open(path, "wb", page, blocks, kDownloadStart);
+}
+
+void SoundTransfer::Step(int txCel) {
+    const int version = engine_.Device().DeviceVersion;
+    switch (txCel) {
+    case kUploadStart:
+        if (version < 82) {
+            engine_.SendFrame(0x00, cmd::LegacyStart, High(pageAddress_), Low(pageAddress_));
+            transferError_ = false;
+            expectedCounter_ = 0;
+            engine_.SetSequencerWait(50);
+        } else {
+            SpeedSwitch(86);
+            engine_.SetTxCel(kUploadBlock);
+            engine_.SetSequencerWait(15);
+        }
+        break;
+    case kUploadBlock:
+        if (version < 82) StepLegacy();
+        else StepFramed();
+        break;
+    case kDownloadStart:
+        SpeedSwitch(86);
+        engine_.SetSequencerWait(15);
+        engine_.SetTxCel(kDownloadPage);
+        break;
+    case kDownloadPage:
+        if (engine_.FastLink(86)) engine_.Port().SetBaudRate(TBaudRate::cbr256000);
+        engine_.SendFrame(0, cmd::PageRead, Low(pageAddress_), High(pageAddress_));
+        engine_.SetSequencerWait(50);
+        break;
+    default:
+        break;
+    }
+}
+
+void SoundTransfer::End(bool restoreSpeed) {
+    file_.reset();
+    endPending_ = false;
+    engine_.SetTxCel(0);
+    if (restoreSpeed) engine_.RestoreSpeed();
+    progressShown_(false);
+    ended_();
+}
+
+void SoundTransfer::StepLegacy() {
+    if (endPending_ || !file_) {
+        End(false);
+        return;
+    }
+    TxBufferArray& tx = engine_.TxBuffer();
+    std::fill_n(tx.begin(), 256, 0xFF);
+    const size_t got = std::fread(tx.data(), 1, 256, file_.get());
+    if (got < 256) {
+        tx[253] = tx[254] = tx[255] = 0xFF;
+        engine_.SendRequest(256);
+        engine_.SetSequencerWait(120);
+        End(false);
+        if (transferError_) engine_.Messages().Message("Hibás átvitel");
+        return;
+    }
+    if (!keepFF_) std::replace(tx.begin(), tx.begin() + 256, uint8_t(0xFF), uint8_t(0xFE));
+    // A file that ends exactly at a block boundary: its last block is sent
+    // and the transfer ends at the next call.
+    const int next = std::fgetc(file_.get());
+    const bool atEnd = next == EOF;
+    if (!atEnd) std::ungetc(next, file_.get());
+    engine_.SendRequest(256);
+    engine_.SetSequencerWait(120);
+    if (--blocksLeft_ <= 0) {
+        engine_.SetRxCount(0);
+        engine_.SetSequencerWait(10);
+        End(false);
+        if (transferError_) engine_.Messages().Message("Hibás átvitel");
+        return;
+    }
+    if (atEnd) endPending_ = true;
+}
+
+void SoundTransfer::StepFramed() {
+    if (engine_.FastLink(86)) engine_.Port().SetBaudRate(TBaudRate::cbr256000);
+    const int wait = engine_.At256k() ? 20 : 50;
+    TxBufferArray& tx = engine_.TxBuffer();
+    if (retryCount_ != 0) {
+        if (++retryCount_ >= kRetryLimit) {
+            progressShown_(false);
+            engine_.SetTxCel(0);
+            engine_.RestoreSpeed();
+            engine_.Messages().Message(testChainStep_ == 0 ? std::string("ERROR_WAV_UPload")
+                                                           : "ERROR_WAV_UPload //" + testChainCaption_);
+            return;
+        }
+        engine_.SetSequencerWait(wait);
+        std::copy_n(tx.begin() + kSavedFrameOffset, kBlockFrameSize, tx.begin());
+        engine_.SendRequest(kBlockFrameSize);
+        return;
+    }
+    if (endPending_ || !file_) {
+        End(true);
+        return;
+    }
+    std::fill_n(tx.begin(), 263, 0xFF);
+    retryCount_ = 1;
+    const size_t got = std::fread(tx.data() + 6, 1, 256, file_.get());
+    auto sendBlock = [&] {
+        CompleteBlockFrame(tx, cmd::PageWrite, High(pageAddress_), Low(pageAddress_));
+        engine_.SetRxCount(0);
+        engine_.SendRequest(kBlockFrameSize);
+        std::copy_n(tx.begin(), kBlockFrameSize, tx.begin() + kSavedFrameOffset);
+        engine_.SetSequencerWait(wait);
+    };
+    if (got < 256) {
+        tx[253] = tx[254] = tx[255] = 0xFF;
+        sendBlock();
+        End(true);
+        if (transferError_) engine_.Messages().Message("Hibás átvitel");
+        else if (testChainStep_ == 3 || testChainStep_ == 4) chainStepDone_(testChainStep_);
+        if (engine_.ProgressOwner() == 3) engine_.SetProgressOwner(0);
+        return;
+    }
+    if (!keepFF_) std::replace(tx.begin() + 6, tx.begin() + kBlockFrameSize, uint8_t(0xFF), uint8_t(0xFE));
+    const int next = std::fgetc(file_.get());
+    if (next == EOF) endPending_ = true;
+    else std::ungetc(next, file_.get());
+    sendBlock();
+}
+
+bool SoundTransfer::Reply(int txCel) {
+    const uint8_t* rx = engine_.RxData();
+    const int count = engine_.RxCount();
+    switch (txCel) {
+    case kUploadStart:
+        engine_.SetTxCel(kUploadBlock);
+        engine_.SequencerStep();
+        return true;
+    case kDownloadPage:
+        if (count != 257) return true;
+        retryCount_ = 0;
+        engine_.ProgressStep();
+        ++pageAddress_;
+        --blocksLeft_;
+        if (file_) std::fwrite(rx, 1, 256, file_.get());
+        if (blocksLeft_ <= 0) {
+            progressShown_(false);
+            engine_.SetRxCount(0);
+            engine_.SetSequencerWait(10);
+            file_.reset();
+            engine_.SetTxCel(0);
+            engine_.RestoreSpeed();
+        } else {
+            engine_.SequencerStep();
+        }
+        return true;
+    case kUploadBlock:
+        if (engine_.Device().DeviceVersion >= 82) {
+            if (count == 1 && rx[0] == engine_.TxBuffer()[0]) {
+                retryCount_ = 0;
+                engine_.ProgressStep();
+                ++pageAddress_;
+                if (--blocksLeft_ <= 0) {
+                    engine_.SetRxCount(0);
+                    End(true);
+                } else {
+                    engine_.SequencerStep();
+                }
+            } else {
+                engine_.SetRxCount(0);
+            }
+        } else {
+            const int counter = rx[0];
+            if (counter != expectedCounter_) transferError_ = true;
+            expectedCounter_ = (counter + 1) % 256;
+            engine_.ProgressStep();
+            engine_.SetRxCount(0);
+            engine_.SequencerStep();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace morvane

@@ -1,0 +1,83 @@
+#pragma once
+// Sound transfers: a sound file uploaded page by page into the device's
+// sound memory (1000 start, 1001 blocks; framed with acknowledgements from
+// firmware 8.2, raw blocks with a block counter before), and sound memory
+// read back into a file (1010 speed switch, 1011 pages).
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "foundation/signal.h"
+#include "link/conversation.h"
+#include "link/engine.h"
+
+namespace morvane {
+
+class SoundTransfer : public Conversation {
+public:
+    static constexpr int kUploadStart = 1000;
+    static constexpr int kUploadBlock = 1001;
+    static constexpr int kDownloadStart = 1010;
+    static constexpr int kDownloadPage = 1011;
+    static constexpr int kRetryLimit = 10;
+
+    explicit SoundTransfer(LinkEngine& engine) : engine_(engine) {}
+
+    bool Owns(int txCel) const override { return txCel == kUploadStart || txCel == kUploadBlock || txCel == kDownloadStart || txCel == kDownloadPage; }
+    void Step(int txCel) override;
+    bool Reply(int txCel) override;
+
+    // Opens the file and starts: an upload of at most `blocks` pages from the
+    // device page `page`, or a download of `blocks` pages into the file.
+    // False (nothing started) when the file cannot be opened.
+    bool StartUpload(const std::string& path, int page, int blocks);
+    bool StartDownload(const std::string& path, int page, int blocks);
+    // Sends 0xFF bytes as they are (otherwise they go out as 0xFE).
+    void SetKeepFF(bool keep) { keepFF_ = keep; }
+    // The step of the test bench's sound chain (3 DTMF, 4 siren; 0 none) and
+    // its caption for the error message.
+    void SetTestChainStep(int step, std::string caption = {}) {
+        testChainStep_ = step;
+        testChainCaption_ = std::move(caption);
+    }
+    bool FileOpen() const { return bool(file_); }
+    int PageAddress() const { return pageAddress_; }
+    int BlocksLeft() const { return blocksLeft_; }
+
+    Signal<bool>& ProgressShown() { return progressShown_; }
+    // The upload ended (the voice slot players may open the files again).
+    Signal<>& Ended() { return ended_; }
+    // A test bench sound chain step uploaded its sound (3 or 4).
+    Signal<int>& ChainStepDone() { return chainStepDone_; }
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    bool Open(const std::string& path, const char* mode, int page, int blocks, int state);
+    void StepLegacy();
+    void StepFramed();
+    void End(bool restoreSpeed);
+    void SpeedSwitch(int threshold) {
+        engine_.SpeedSwitch(threshold);
+        retryCount_ = 0;
+    }
+
+    LinkEngine& engine_;
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    bool keepFF_ = false;
+    int pageAddress_ = 0;
+    int blocksLeft_ = 0;
+    int retryCount_ = 0;
+    bool transferError_ = false;
+    int testChainStep_ = 0;
+    std::string testChainCaption_;
+    bool endPending_ = false;     // the last full block went out; end at the next call
+    int expectedCounter_ = 0;     // legacy transfer block counter
+    Signal<bool> progressShown_;
+    Signal<> ended_;
+    Signal<int> chainStepDone_;
+};
+
+}  // namespace morvane
