@@ -4,6 +4,7 @@
 // memory (link/device_memory.h).
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ public:
     uint8_t* Data() { return bytes_.data(); }
     const uint8_t* Data() const { return bytes_.data(); }
     size_t Size() const { return bytes_.size(); }
+    std::span<uint8_t> Bytes() { return bytes_; }
 
     // Every byte := 0 (the BUS defaults are not written again).
     void Clear();

@@ -49,8 +49,8 @@ public:
         slots_->list.emplace_back(id, std::make_shared<Handler>(std::move(handler)));
         std::weak_ptr<Slots> weak = slots_;
         return Connection([weak, id] {
-            if (auto slots = weak.lock())
-                std::erase_if(slots->list, [id](const auto& s) { return s.first == id; });
+            if (auto held = weak.lock())
+                std::erase_if(held->list, [id](const auto& s) { return s.first == id; });
         });
     }
 

@@ -26,7 +26,7 @@ std::string WriteTemporaryBeside(const std::string& path, const uint8_t* data, s
                                  unsigned mode = 0644);
 
 struct ReplaceOptions {
-    // Permission bits of the new file.
+    // Permission bits of the file written.
     unsigned mode = 0644;
     // A file that exists keeps its permission bits instead.
     bool keepMode = false;

@@ -17,7 +17,7 @@
 #include "gui/program.h"
 #include "config/page_shaping.h"
 #include "gui/configurator/configurator_window.h"
-#include "link/identity.h"
+#include "config/feature_table.h"
 
 namespace morvane {
 

@@ -33,7 +33,8 @@
 #include "foundation/view.h"
 #include "config/config_image.h"
 #include "devsim/devsim.h"
-#include "link/link.h"
+#include "app/link_wiring.h"
+#include "link/device_link.h"
 
 using namespace morvane;
 using namespace std::chrono_literals;
@@ -74,23 +75,23 @@ Result RunOnce(int baud, int type, int version, bool cold, uint32_t seed) {
     form.PortHandedOver = true;
     ConfigImage image;
     RecordingView view;
-    DeviceLink link(form, image, view);
-    link.PortOverride = device.SlavePath();
+    DeviceLink link(form, image.Bytes(), view);
+    link.Engine().SetSettings({.portOverride = device.SlavePath()});
     PollLoop loop;
-    loop.AddTimer(link.Adas());
-    loop.AddPort(link.Port());
+    loop.AddTimer(link.Engine().Adas());
+    loop.AddPort(link.Engine().Port());
 
     if (!cold) {
-        link.StartIdentity();
-        if (!loop.RunUntil([&] { return link.TxCel == 0; }, 30s)) {
+        link.Identify().StartIdentity();
+        if (!loop.RunUntil([&] { return link.TxCel() == 0; }, 30s)) {
             std::fprintf(stderr, "morvane-bench-read: no answer to the version request\n");
             return res;
         }
     }
 
     long rx = 0;
-    auto dispatch = link.Port().OnRxChar;
-    link.Port().OnRxChar = [&](TAsynComm32& port, int count) {
+    auto dispatch = link.Engine().Port().OnRxChar;
+    link.Engine().Port().OnRxChar = [&](TAsynComm32& port, int count) {
         rx += count;
         dispatch(port, count);
     };
@@ -98,13 +99,13 @@ Result RunOnce(int baud, int type, int version, bool cold, uint32_t seed) {
         auto lock = device.Lock();
         model.ClearRequestLog();
     }
-    const int resendsBefore = link.ResendCount;
+    const int resendsBefore = link.Engine().ResendCount();
     const auto start = std::chrono::steady_clock::now();
-    link.StartRead();
-    const bool done = loop.RunUntil([&] { return link.TxCel == 0; }, 600s);
+    link.Transfer().StartRead();
+    const bool done = loop.RunUntil([&] { return link.TxCel() == 0; }, 600s);
     const auto end = std::chrono::steady_clock::now();
-    loop.RemovePort(link.Port());
-    loop.RemoveTimer(link.Adas());
+    loop.RemovePort(link.Engine().Port());
+    loop.RemoveTimer(link.Engine().Adas());
     device.Stop();
 
     res.ok = done && form.StatusPanels[3] == "Successful readout!" &&
@@ -113,7 +114,7 @@ Result RunOnce(int baud, int type, int version, bool cold, uint32_t seed) {
     res.rxBytes = rx;
     for (const devsim::RequestLogEntry& e : model.RequestLog()) res.txBytes += long(e.bytes.size());
     res.requests = int(model.RequestLog().size());
-    res.resends = link.ResendCount - resendsBefore;
+    res.resends = link.Engine().ResendCount() - resendsBefore;
     return res;
 }
 

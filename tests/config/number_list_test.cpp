@@ -15,7 +15,8 @@
 #include "config/number_list.h"
 #include "config/page_rules.h"
 #include "devsim/devsim.h"
-#include "link/link.h"
+#include "app/link_wiring.h"
+#include "link/device_link.h"
 
 namespace morvane {
 namespace {
@@ -194,36 +195,40 @@ struct LinkHarness {
     Configurator form{"\\software\\GSM\\test"};
     ConfigImage image;
     RecordingView view;
-    DeviceLink link{form, image, view};
+    DeviceLink link{form, image.Bytes(), view};
+    LinkFormBinding binding{link, form};
     DeviceLinkCommands commands{link};
     NumberListPage page{form, image, view};
     devsim::DeviceModel device;
     std::deque<Bytes> replies;
+    std::vector<Connection> attached;
 
     LinkHarness() {
         form.DeviceType = 'H';
         form.DeviceVersion = 93;
         form.StartAction = Configurator::kStartNothing;
-        link.LinkOpen = true;
-        link.Transport = [this](const uint8_t* p, int n) {
+        link.Engine().SetLinkOpen(true);
+        link.Engine().SetTransport([this](std::span<const uint8_t> b) {
+            const uint8_t* p = b.data();
+            const int n = int(b.size());
             Bytes r = device.Feed(Bytes(p, p + n));
             if (!r.empty()) replies.push_back(std::move(r));
-        };
-        AttachNumberList(link, page);
+        });
+        attached = AttachNumberList(link, page);
     }
     void RunToIdle() {
         for (int ticks = 0; ticks < 5000;) {
             if (!replies.empty()) {
                 Bytes r = std::move(replies.front());
                 replies.pop_front();
-                link.ReplyBytes(r.data(), int(r.size()));
+                link.Engine().ReplyBytes(std::span<const uint8_t>(r.data(), size_t(int(r.size()))));
                 continue;
             }
-            if (link.TxCel == 0) return;
-            link.AdasTimer();
+            if (link.TxCel() == 0) return;
+            link.Engine().AdasTimer();
             ++ticks;
         }
-        FAIL() << "link still busy in state " << link.TxCel;
+        FAIL() << "link still busy in state " << link.TxCel();
     }
 };
 
@@ -237,7 +242,7 @@ TEST(NumberListLink, WrittenListReadsBack) {
     h.page.SetBox(4, true);  // row 17: "Open/Close" alone
 
     h.page.StartWrite(h.commands);
-    EXPECT_EQ(h.link.TxCel, 116);
+    EXPECT_EQ(h.link.TxCel(), 116);
     h.RunToIdle();
     EXPECT_EQ(h.device.Read(0x361000), '5');
     EXPECT_EQ(h.device.Read(0x361000 + 14), 0x10);
@@ -253,7 +258,7 @@ TEST(NumberListLink, WrittenListReadsBack) {
     grid = NumberListGrid{};
     h.image.Clear();
     h.page.StartRead(h.commands);
-    EXPECT_EQ(h.link.TxCel, 115);
+    EXPECT_EQ(h.link.TxCel(), 115);
     EXPECT_FALSE(h.form.Controls()[linkctl::ReadButton].enabled);
     h.RunToIdle();
     EXPECT_EQ(grid.rows[1].number, "+36301234567");

@@ -16,7 +16,8 @@
 #include "config/settings_codec.h"
 #include "config/settings_model.h"
 #include "devsim/devsim.h"
-#include "link/link.h"
+#include "app/link_wiring.h"
+#include "link/device_link.h"
 #include "support/test_support.h"
 
 namespace morvane {
@@ -390,7 +391,8 @@ TEST(PstnSend, WritesTheTwoGainsThenTheClock) {
     form.DeviceVersion = 93;
     auto image = std::make_unique<ConfigImage>();
     RecordingView view;
-    DeviceLink link{form, *image, view};
+    DeviceLink link{form, image->Bytes(), view};
+    LinkFormBinding binding{link, form};
     SettingsModel model;
     PageRules rules{form, model, view};
     DeviceLinkCommands commands{link};
@@ -398,12 +400,14 @@ TEST(PstnSend, WritesTheTwoGainsThenTheClock) {
     const Bytes before = device.ReadRange(0, ConfigImage::kConfigAreaSize);
     std::deque<Bytes> replies;
     std::vector<Bytes> sent;
-    link.LinkOpen = true;
-    link.Transport = [&](const uint8_t* p, int n) {
+    link.Engine().SetLinkOpen(true);
+    link.Engine().SetTransport([&](std::span<const uint8_t> b) {
+        const uint8_t* p = b.data();
+        const int n = int(b.size());
         sent.emplace_back(p, p + n);
         Bytes r = device.Feed(sent.back());
         if (!r.empty()) replies.push_back(std::move(r));
-    };
+    });
 
     model.SetValue("SpinEdit11", 21);
     model.SetValue("SpinEdit12", 33);
@@ -411,27 +415,27 @@ TEST(PstnSend, WritesTheTwoGainsThenTheClock) {
     ctx.deviceType = 'H';
     ctx.deviceVersion = 93;
     rules.PstnSend(*image, ctx, commands);
-    EXPECT_TRUE(link.ShortWriteFlag);
-    EXPECT_EQ(link.ProgressMax, 2);
+    EXPECT_TRUE(link.Transfer().ShortWriteFlag());
+    EXPECT_EQ(link.Engine().ProgressMax(), 2);
     EXPECT_FALSE(form.Controls()[linkctl::SendButton].enabled);
     EXPECT_EQ((*image)[94], 21);  // the pages went into the image
     EXPECT_EQ((*image)[95], 33);
 
     bool clock = false;
-    for (int ticks = 0; ticks < 2000 && (link.TxCel != 0 || !replies.empty());) {
-        if (link.TxCel == 210) clock = true;
+    for (int ticks = 0; ticks < 2000 && (link.TxCel() != 0 || !replies.empty());) {
+        if (link.TxCel() == 210) clock = true;
         if (!replies.empty()) {
             Bytes r = std::move(replies.front());
             replies.pop_front();
-            link.ReplyBytes(r.data(), int(r.size()));
+            link.Engine().ReplyBytes(std::span<const uint8_t>(r.data(), size_t(int(r.size()))));
             continue;
         }
-        link.AdasTimer();
+        link.Engine().AdasTimer();
         ++ticks;
     }
-    EXPECT_EQ(link.TxCel, 0);
+    EXPECT_EQ(link.TxCel(), 0);
     EXPECT_TRUE(clock);
-    EXPECT_FALSE(link.ShortWriteFlag);
+    EXPECT_FALSE(link.Transfer().ShortWriteFlag());
     const Bytes after = device.ReadRange(0, ConfigImage::kConfigAreaSize);
     for (size_t i = 0; i < after.size(); ++i) {
         const uint8_t expected = i == 94 ? 21 : i == 95 ? 33 : before[i];

@@ -1,18 +1,22 @@
 // Voice message slots: the WAV check of a chosen file, what play plays, the
 // recording countdown and its end, stop, missing audio devices, and the
-// conversion of recordings into the device's WAV form.
+// conversion of recordings into the device's WAV form; the sound slots a
+// configurator activation prepares.
 #include "config/voice_slots.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "config/configurator.h"
+#include "foundation/settings_store.h"
 #include "foundation/side_files.h"
+#include "foundation/startup.h"
 #include "support/test_support.h"
 
 namespace morvane {
@@ -349,6 +353,31 @@ TEST(ToDeviceWav, RefusesWhatIsNotPcmWav) {
     };
     ASSERT_TRUE(ToDeviceWav(good));
     for (size_t i = 0; i < bad.size(); ++i) EXPECT_FALSE(ToDeviceWav(bad[i])) << i;
+}
+
+// The configurator's activation rewrites "base.wav", marks the slots whose
+// sound file exists as "Internal" and fills in the settings left empty.
+TEST(ConfiguratorActivation, PreparesTheSoundSlotsAndTheStartValues) {
+    test::TempDir dir;
+    test::ScopedEnv store("MORVANE_SETTINGS", dir.File("settings.ini"));
+    {
+        std::FILE* f = std::fopen(dir.File("sound3.wav").c_str(), "wb");
+        std::fputs("not really a sound", f);
+        std::fclose(f);
+        f = std::fopen(dir.File("base.wav").c_str(), "wb");  // a damaged base sound is rewritten
+        std::fputs("x", f);
+        std::fclose(f);
+    }
+    Configurator form(RegistryKey());
+    form.Activate(dir.Path());
+    EXPECT_EQ(test::ReadFile(dir.File("base.wav")).size(), 844u);
+    EXPECT_EQ(test::ReadFile(dir.File("sound3.wav")), "not really a sound");
+    EXPECT_EQ(test::ReadFile(dir.File("sound1.wav")).size(), 844u);
+    EXPECT_EQ(form.Controls()["Edit13"].text, "Internal");  // slot 3
+    EXPECT_EQ(form.Controls()["Edit16"].text, "");          // slot 1 was created now
+    EXPECT_EQ(SettingsStore::Read(RegistryKey(), "mode"), "0");
+    EXPECT_EQ(SettingsStore::Read(RegistryKey(), "company"), "Qal");
+    EXPECT_EQ(SettingsStore::Read(RegistryKey(), "monitor"), "2");
 }
 
 }  // namespace

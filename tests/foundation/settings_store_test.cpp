@@ -138,6 +138,16 @@ TEST_F(StoreTest, LinkedStoreIsWrittenThrough) {
     EXPECT_EQ(ReadFile(dir.File("real/settings.ini")), "[\\software\\GSM\\Morvane]\r\nmode=0\r\nLanguage=2\r\n");
 }
 
+TEST_F(StoreTest, NewStoreIsPrivateAndAnExistingOneKeepsItsMode) {
+    auto mode = [this] { return std::filesystem::status(file).permissions(); };
+    using std::filesystem::perms;
+    ASSERT_TRUE(SettingsStore::Write(key, "UserPsw", "secret"));
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write);
+    std::filesystem::permissions(file, perms::owner_read | perms::owner_write | perms::group_read);
+    ASSERT_TRUE(SettingsStore::Write(key, "UserPsw", "other"));
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write | perms::group_read);
+}
+
 TEST_F(StoreTest, UnwritableStoreFailsQuietly) {
     WriteFile(dir.File("plain"), "not a folder");
     ScopedEnv bad("MORVANE_SETTINGS", dir.File("plain/settings.ini"));

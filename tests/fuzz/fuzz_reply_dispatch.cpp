@@ -23,7 +23,8 @@
 #include "config/configurator.h"
 #include "foundation/view.h"
 #include "config/config_image.h"
-#include "link/link.h"
+#include "app/link_wiring.h"
+#include "link/device_link.h"
 
 namespace {
 
@@ -66,32 +67,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     form.StartAction = (flags & 0x10) ? Configurator::kStartRead : Configurator::kStartNothing;
     form.PortHandedOver = true;
     RecordingView view;
-    DeviceLink link(form, SharedImage(), view);
-    link.Transport = [](const uint8_t*, int) {};
-    link.OnRelaySend = [](const std::string&) {};
-    link.OnFrameReply = [](int, const uint8_t* f) { return (f[3] & 1) != 0; };
-    link.OnBlockReply = [](int, const uint8_t*) {};
+    DeviceLink link(form, SharedImage().Bytes(), view);
+    LinkFormBinding binding(link, form);
+    link.Engine().SetTransport([](std::span<const uint8_t>) {});
     if (flags & 4) form.Controls()[linkctl::ContactIdOption].checked = false;
-    link.StatusReadFlag = (flags & 8) != 0;
-    link.ShortWriteFlag = (flags & 0x40) != 0;
-    link.ClockOnlyFlag = (flags & 0x80) != 0;
-    link.LinkOpen = true;
+    link.Engine().SetStatusReadFlag((flags & 8) != 0);
+    if (flags & 0x40) link.Transfer().StartPstnSend();
+    if (flags & 0x80) link.Transfer().StartClockSync();
+    link.Engine().SetLinkOpen(true);
 
     // The state's request goes out first, as the sequencer would have sent it.
-    link.TxCel = state;
-    link.SequencerStep();
-    if (link.TxCel == 0) link.TxCel = state;  // a state that sends once and idles still gets the bytes
+    link.Engine().SetTxCel(state);
+    link.Engine().SequencerStep();
+    if (link.TxCel() == 0) link.Engine().SetTxCel(state);  // a state that sends once and idles still gets the bytes
 
     size_t at = 5;
     while (at < size) {
         const size_t want = data[at++];
         if (want == 0) {
-            if (link.TxCel != 130 && link.TxCel != 403) link.RxCount = 0;
-            link.SequencerStep();
+            if (link.TxCel() != 130 && link.TxCel() != 403) link.Engine().SetRxCount(0);
+            link.Engine().SequencerStep();
             continue;
         }
         const size_t n = std::min(want, size - at);
-        link.ReplyBytes(data + at, int(n));
+        link.Engine().ReplyBytes(std::span<const uint8_t>(data + at, size_t(int(n))));
         at += n;
     }
     return 0;

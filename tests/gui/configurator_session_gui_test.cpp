@@ -40,7 +40,8 @@
 #include "gui/program.h"
 #include "config/memory_map.h"
 #include "gui/configurator/configurator_controller.h"
-#include "link/link.h"
+#include "app/link_wiring.h"
+#include "link/device_link.h"
 #include "gui/gui_support.h"
 #include "support/test_support.h"
 
@@ -188,8 +189,8 @@ protected:
 
     // Runs until a transfer that has started (or starts) has ended.
     bool WaitTransferEnd(int timeoutMs) {
-        WaitFor([&] { return Link().TxCel != 0; }, 3000);
-        return WaitFor([&] { return Link().TxCel == 0; }, timeoutMs);
+        WaitFor([&] { return Link().TxCel() != 0; }, 3000);
+        return WaitFor([&] { return Link().TxCel() == 0; }, timeoutMs);
     }
 
     TempDir dir_;
@@ -216,14 +217,14 @@ TEST_F(ConfiguratorSessionGui, ReadEditSendChangesExactlyTheEditedBytes) {
     ASSERT_FALSE(HasFailure());
     // From the first tick of the identity query to the end of the read.
     GapMeter gaps;
-    gaps.Where = [&] { return "TxCel " + std::to_string(Link().TxCel) + ", status \"" + Status() + "\""; };
+    gaps.Where = [&] { return "TxCel " + std::to_string(Link().TxCel()) + ", status \"" + Status() + "\""; };
     gaps.Start();
     // The automatic read that follows the identity query.
-    ASSERT_TRUE(WaitFor([&] { return Status() == "Successful readout!" && Link().TxCel == 0; }, 120000))
-        << "status: " << Status() << ", TxCel " << Link().TxCel;
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Successful readout!" && Link().TxCel() == 0; }, 120000))
+        << "status: " << Status() << ", TxCel " << Link().TxCel();
     const qint64 readGap = gaps.Stop();
     EXPECT_TRUE(p.Controller().Identified());
-    EXPECT_EQ(Link().PortOverride, sim_.PortPath());
+    EXPECT_EQ(Link().Engine().Settings().portOverride, sim_.PortPath());
     EXPECT_LT(readGap, 100) << "the event loop stood still for " << readGap << " ms during the read, until "
                             << gaps.WhereLargest();
     EXPECT_EQ(FieldText("MaskEdit1"), "+3612345678");
@@ -233,7 +234,7 @@ TEST_F(ConfiguratorSessionGui, ReadEditSendChangesExactlyTheEditedBytes) {
     EXPECT_EQ(FieldText("riasztas2"), "Tuz a pinceben");
     EXPECT_TRUE(WaitFor([&] { return Child<QLabel>("LabelTxCel")->text() == "TxCel: 0"; }, 5000));
     EXPECT_TRUE(Child<QLabel>("LabelResend")->text().startsWith(QStringLiteral("TX_re_semd: ")));
-    EXPECT_EQ(Child<QProgressBar>(linkctl::Progress)->maximum(), std::max(1, Link().ProgressMax));
+    EXPECT_EQ(Child<QProgressBar>(linkctl::Progress)->maximum(), std::max(1, Link().Engine().ProgressMax()));
     EXPECT_TRUE(WaitFor([&] { return Child<QLabel>("StatusPanel3")->text() == "Successful readout!"; }, 2000));
     EXPECT_FALSE(std::filesystem::is_empty(dir_.File("backups"))) << "a full read leaves a backup";
 
@@ -244,7 +245,7 @@ TEST_F(ConfiguratorSessionGui, ReadEditSendChangesExactlyTheEditedBytes) {
 
     gaps.Start();
     Child<QAbstractButton>(linkctl::SendButton)->click();
-    ASSERT_TRUE(WaitTransferEnd(120000)) << "TxCel " << Link().TxCel;
+    ASSERT_TRUE(WaitTransferEnd(120000)) << "TxCel " << Link().TxCel();
     const qint64 sendGap = gaps.Stop();
     EXPECT_NE(Status(), "ERROR");
     EXPECT_LT(sendGap, 100) << gaps.WhereLargest();
@@ -279,7 +280,7 @@ TEST_F(ConfiguratorSessionGui, FilesProfileTraceAndLamp) {
     StartDevice();
     Program& p = OpenConfigurator();
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(WaitFor([&] { return Status() == "Successful readout!" && Link().TxCel == 0; }, 120000));
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Successful readout!" && Link().TxCel() == 0; }, 120000));
     ConfiguratorController& c = p.Controller();
     ConfiguratorWindow& w = Window();
     // The start strip has run out to the window's width.
@@ -328,7 +329,7 @@ TEST_F(ConfiguratorSessionGui, FilesProfileTraceAndLamp) {
     w.hide();
     w.show();
     EXPECT_TRUE(WaitFor([&] { return FieldText("riasztas") == "Betoro a hazban"; }, 5000));
-    EXPECT_TRUE(WaitFor([&] { return Link().TxCel == 0; }, 30000));  // the activation's identity query
+    EXPECT_TRUE(WaitFor([&] { return Link().TxCel() == 0; }, 30000));  // the activation's identity query
 
     // The serial trace records a transfer; the lamp lights on the replies.
     QAction* trace = w.MenuAction(ConfiguratorWindow::kTraceMenu);

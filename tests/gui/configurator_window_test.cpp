@@ -31,7 +31,8 @@
 #include "config/page_shaping.h"
 #include "config/settings_model.h"
 #include "gui/screenshots.h"
-#include "link/link.h"
+#include "app/link_wiring.h"
+#include "link/device_link.h"
 #include "gui/gui_support.h"
 #include "support/test_support.h"
 

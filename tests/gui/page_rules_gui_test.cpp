@@ -22,7 +22,8 @@
 #include "config/number_list.h"
 #include "config/page_rules.h"
 #include "gui/configurator/configurator_controller.h"
-#include "link/link.h"
+#include "app/link_wiring.h"
+#include "link/device_link.h"
 #include "gui/gui_support.h"
 #include "support/test_support.h"
 
@@ -44,7 +45,7 @@ protected:
         controller_ = std::make_unique<ConfiguratorController>(*window_, *session_, *host_, shell_, view_, nullptr);
     }
     void TearDown() override {
-        session_->Link().TxCel = 0;
+        session_->Link().Engine().SetTxCel(0);
         controller_.reset();
         window_.reset();
         host_.reset();  // before the timers and ports it runs
@@ -162,7 +163,7 @@ TEST_F(PageRulesGui, ClosingDuringATransferAsksFirst) {
     bool closed = false;
     window_->OnClosed = [&closed] { closed = true; };
     window_->show();
-    session_->Link().TxCel = 115;
+    session_->Link().Engine().SetTxCel(115);
     view_.confirmAnswer = false;
     EXPECT_FALSE(window_->close());
     ASSERT_EQ(view_.questions.size(), 1u);

@@ -9,7 +9,8 @@
 #include "config/configurator.h"
 #include "foundation/view.h"
 #include "config/config_image.h"
-#include "link/link.h"
+#include "app/link_wiring.h"
+#include "link/device_link.h"
 
 namespace morvane {
 namespace {
@@ -95,32 +96,33 @@ struct SendFixture : ::testing::Test {
     Configurator form{"\\software\\GSM\\test"};
     ConfigImage image;
     RecordingView view;
-    DeviceLink link{form, image, view};
+    DeviceLink link{form, image.Bytes(), view};
+    LinkFormBinding binding{link, form};
     std::vector<Bytes> sent;
     void SetUp() override {
-        link.Transport = [this](const uint8_t* p, int n) { sent.emplace_back(p, p + n); };
+        link.Engine().SetTransport([this](std::span<const uint8_t> b) { sent.emplace_back(b.begin(), b.end()); });
     }
 };
 
 TEST_F(SendFixture, SendRequestSendsOnlyTheCountAndKeepsStaleBytes) {
-    BuildFilledBlockFrame(link.TxBuffer, cmd::PageWrite, 0, 0x10, 0x42);
-    link.SendRequest(262);
-    BuildText(link.TxBuffer, "AT\r");
-    link.SendRequest(3);
+    BuildFilledBlockFrame(link.Engine().TxBuffer(), cmd::PageWrite, 0, 0x10, 0x42);
+    link.Engine().SendRequest(262);
+    BuildText(link.Engine().TxBuffer(), "AT\r");
+    link.Engine().SendRequest(3);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], (Bytes{'A', 'T', '\r'}));
-    EXPECT_EQ(link.TxBuffer[3], 0x10);  // the old frame's D byte is still there
-    EXPECT_EQ(link.TxBuffer[100], 0x42);
+    EXPECT_EQ(link.Engine().TxBuffer()[3], 0x10);  // the old frame's D byte is still there
+    EXPECT_EQ(link.Engine().TxBuffer()[100], 0x42);
 }
 
 TEST_F(SendFixture, InternetModeSendsHexText) {
     form.ConnectionType = 2;
     std::string hex;
-    link.OnRelaySend = [&](const std::string& h) { hex = h; };
-    link.SendRequest(BuildFrame(link.TxBuffer, 0x02, 0x04, 0x10, 0x01));
+    Connection relay = link.Internet().DataRequest().Connect([&](const std::string& h) { hex = h; });
+    link.Engine().SendRequest(BuildFrame(link.Engine().TxBuffer(), 0x02, 0x04, 0x10, 0x01));
     EXPECT_EQ(hex, "02041001E916");
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(link.RelayPollCountdown, 50);
+    EXPECT_EQ(link.Internet().PollCountdown(), 50);
 }
 
 TEST_F(SendFixture, ByteWriteSkipRule) {
@@ -135,19 +137,17 @@ TEST_F(SendFixture, ByteWriteSkipRule) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(ByteWriteSkipped(c.index, c.reseller), c.skipped);
         sent.clear();
-        link.ResellerFlag = c.reseller;
-        link.TransferIndex = c.index;
-        link.ByteAddress = c.index;
-        link.BytesLeft = 30;
+        link.Engine().SetSettings({.resellerFlag = c.reseller});
+        link.Transfer().SetByteTransfer(c.index, c.index, 30);
         for (int i = 0; i < 20; ++i) image[size_t(c.index + i)] = uint8_t(0x50 + i);
-        link.RequestByteWrite();
+        link.Transfer().RequestByteWrite();
         ASSERT_EQ(sent.size(), 1u);
         // A skipped byte moves all three counters on; the next written byte goes out.
         int expect = c.index;
         while (ByteWriteSkipped(expect, c.reseller)) ++expect;
-        EXPECT_EQ(link.TransferIndex, expect);
-        EXPECT_EQ(link.ByteAddress, expect);
-        EXPECT_EQ(link.BytesLeft, 30 - (expect - c.index));
+        EXPECT_EQ(link.Engine().TransferIndex(), expect);
+        EXPECT_EQ(link.Transfer().ByteAddress(), expect);
+        EXPECT_EQ(link.Transfer().BytesLeft(), 30 - (expect - c.index));
         const Bytes& f = sent[0];
         EXPECT_EQ(f[0], expect >> 8);
         EXPECT_EQ(f[1], 0x01);
@@ -156,20 +156,19 @@ TEST_F(SendFixture, ByteWriteSkipRule) {
     }
     // A run of skipped bytes (384..399 without the reseller flag) is passed over at once.
     sent.clear();
-    link.ResellerFlag = false;
-    link.TransferIndex = link.ByteAddress = 384;
-    link.BytesLeft = 100;
-    link.RequestByteWrite();
+    link.Engine().SetSettings({.resellerFlag = false});
+    link.Transfer().SetByteTransfer(384, 384, 100);
+    link.Transfer().RequestByteWrite();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][2], 400 & 0xFF);
-    EXPECT_EQ(link.BytesLeft, 84);
+    EXPECT_EQ(link.Transfer().BytesLeft(), 84);
 }
 
 TEST_F(SendFixture, ByteReadUsesStatusCommandWhileStatusWindowIsOpen) {
-    link.ByteAddress = 0x0205;
-    link.RequestByteRead();
-    link.StatusReadFlag = true;
-    link.RequestByteRead();
+    link.Transfer().SetByteTransfer(0, 0x0205, 0);
+    link.Transfer().RequestByteRead();
+    link.Engine().SetStatusReadFlag(true);
+    link.Transfer().RequestByteRead();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(Bytes(sent[0].begin(), sent[0].begin() + 4), (Bytes{0x02, 0x00, 0x05, 0x00}));
     EXPECT_EQ(Bytes(sent[1].begin(), sent[1].begin() + 4), (Bytes{0x02, 0x02, 0x05, 0x00}));
@@ -185,7 +184,7 @@ namespace {
 TEST_F(SendFixture, SequencerRequestsPerState) {
     form.ConnectionType = 0;
     form.DeviceVersion = 93;
-    link.LinkOpen = true;
+    link.Engine().SetLinkOpen(true);
     image[0x340000 + 2 * 256] = 0x05;
     std::fill_n(image.Data() + 0x354000, 256, 0);  // over the BUS channel defaults
     image[0x350000 + 64 * 256] = 0x07;
@@ -234,43 +233,43 @@ TEST_F(SendFixture, SequencerRequestsPerState) {
         {1111, 0, {0x00, 0xF6, 0x30, 0x00}, 262, 50, 1111},
         {1112, 0, {0x00, 0xF6, 0x35, 0x50}, 262, 50, 1112},
     };
-    link.Rs232Number = 0x3039;
-    link.ChartIndex = 255;
+    link.Commands().SetRs232Number(0x3039);
+    link.Log().SetChartIndex(255);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         sent.clear();
-        link.Port().SetBaudRate(TBaudRate::cbr9600);
-        link.TxCel = c.state;
-        link.TransferIndex = c.transferIndex;
-        link.RxCount = 3;
-        link.SequencerStep();
+        link.Engine().Port().SetBaudRate(TBaudRate::cbr9600);
+        link.Engine().SetTxCel(c.state);
+        link.Engine().SetTransferIndex(c.transferIndex);
+        link.Engine().SetRxCount(3);
+        link.Engine().SequencerStep();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].size(), c.size);
         EXPECT_EQ(Bytes(sent[0].begin(), sent[0].begin() + long(c.head.size())), c.head);
         if (c.size == 6) {
             EXPECT_TRUE(FrameValid(sent[0].data()));
         }
-        EXPECT_EQ(link.SequencerWait, c.wait);
-        EXPECT_EQ(link.TxCel, c.nextState);
-        EXPECT_EQ(link.RxCount, 0);
+        EXPECT_EQ(link.Engine().SequencerWait(), c.wait);
+        EXPECT_EQ(link.TxCel(), c.nextState);
+        EXPECT_EQ(link.Engine().RxCount(), 0);
     }
 }
 
 TEST_F(SendFixture, SequencerEntryRules) {
-    link.TxCel = 110;
-    link.SequencerWait = 7;
-    link.SequencerStep();  // link closed: nothing sent, the wait is still set
+    link.Engine().SetTxCel(110);
+    link.Engine().SetSequencerWait(7);
+    link.Engine().SequencerStep();  // link closed: nothing sent, the wait is still set
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(link.SequencerWait, 50);
+    EXPECT_EQ(link.Engine().SequencerWait(), 50);
     EXPECT_EQ(form.Controls()[linkctl::StateLabel].text, "TxCel: 110");
-    link.Port().SetBaudRate(TBaudRate::cbr256000);
-    link.SequencerStep();
-    EXPECT_EQ(link.SequencerWait, 3);
+    link.Engine().Port().SetBaudRate(TBaudRate::cbr256000);
+    link.Engine().SequencerStep();
+    EXPECT_EQ(link.Engine().SequencerWait(), 3);
     form.DemoMode = true;
-    link.LinkOpen = true;
-    link.SequencerStep();
+    link.Engine().SetLinkOpen(true);
+    link.Engine().SequencerStep();
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(link.TxCel, 0);
+    EXPECT_EQ(link.TxCel(), 0);
 }
 
 TEST_F(SendFixture, SpeedSwitchOnlyOnUsbWithNewFirmware) {
@@ -279,20 +278,20 @@ TEST_F(SendFixture, SpeedSwitchOnlyOnUsbWithNewFirmware) {
         int version;
         bool switched;
     } cases[] = {{0, 88, true}, {0, 87, false}, {1, 95, false}};
-    link.LinkOpen = true;
+    link.Engine().SetLinkOpen(true);
     for (const Case& c : cases) {
         sent.clear();
         form.ConnectionType = c.connection;
         form.DeviceVersion = c.version;
-        link.Port().SetBaudRate(TBaudRate::cbr256000);
-        link.TxCel = 499;
-        link.SequencerStep();
-        EXPECT_EQ(link.Port().BaudRate(), TBaudRate::cbr9600);
+        link.Engine().Port().SetBaudRate(TBaudRate::cbr256000);
+        link.Engine().SetTxCel(499);
+        link.Engine().SequencerStep();
+        EXPECT_EQ(link.Engine().Port().BaudRate(), TBaudRate::cbr9600);
         EXPECT_EQ(sent.size(), c.switched ? 1u : 0u);
-        EXPECT_EQ(link.TxCel, 500);
-        link.SequencerStep();  // 500 goes on as 501 and reads log page 4
-        EXPECT_EQ(link.Port().BaudRate(), c.switched ? TBaudRate::cbr256000 : TBaudRate::cbr9600);
-        EXPECT_EQ(link.SequencerWait, c.switched ? 10 : 50);
+        EXPECT_EQ(link.TxCel(), 500);
+        link.Engine().SequencerStep();  // 500 goes on as 501 and reads log page 4
+        EXPECT_EQ(link.Engine().Port().BaudRate(), c.switched ? TBaudRate::cbr256000 : TBaudRate::cbr9600);
+        EXPECT_EQ(link.Engine().SequencerWait(), c.switched ? 10 : 50);
     }
 }
 

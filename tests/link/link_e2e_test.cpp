@@ -12,7 +12,8 @@
 #include "foundation/view.h"
 #include "config/config_image.h"
 #include "devsim/devsim.h"
-#include "link/link.h"
+#include "app/link_wiring.h"
+#include "link/device_link.h"
 #include "support/link_support.h"
 #include "support/test_support.h"
 
@@ -44,10 +45,10 @@ TEST(LinkE2ETest, FullReadAndWriteAgainstTheSimulatedDevice) {
     Form& f = pty.f;
     PollLoop& loop = pty.loop;
 
-    f.link.StartRead();
-    ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel == 0; }, 60s)) << "TxCel " << f.link.TxCel;
+    f.link.Transfer().StartRead();
+    ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel() == 0; }, 60s)) << "TxCel " << f.link.TxCel();
     EXPECT_EQ(f.form.StatusPanels[3], "Successful readout!");
-    EXPECT_TRUE(f.link.LinkOpen);
+    EXPECT_TRUE(f.link.Engine().LinkOpen());
     {
         auto lock = device.Lock();
         EXPECT_TRUE(SameBytes(f.image, model, 0, 0x800));
@@ -58,8 +59,8 @@ TEST(LinkE2ETest, FullReadAndWriteAgainstTheSimulatedDevice) {
     for (uint32_t a = 0; a < 0x800; ++a)
         if (a != 0xFE && a != 0xFF) f.image[a] = uint8_t(rng());
     for (uint32_t a = 0x350000; a < 0x355000; ++a) f.image[a] = uint8_t(rng());
-    f.link.StartWrite();
-    ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel == 0; }, 60s)) << "TxCel " << f.link.TxCel;
+    f.link.Transfer().StartWrite();
+    ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel() == 0; }, 60s)) << "TxCel " << f.link.TxCel();
     EXPECT_EQ(f.form.StatusPanels[3], "Data sent successful!");
     {
         auto lock = device.Lock();
@@ -69,8 +70,8 @@ TEST(LinkE2ETest, FullReadAndWriteAgainstTheSimulatedDevice) {
         EXPECT_EQ(model.ClockText().size(), 12u);
     }
     // The idle wait runs out and the link closes its port.
-    ASSERT_TRUE(loop.RunUntil([&] { return !f.link.LinkOpen; }, 30s));
-    EXPECT_FALSE(f.link.Port().IsOpen());
+    ASSERT_TRUE(loop.RunUntil([&] { return !f.link.Engine().LinkOpen(); }, 30s));
+    EXPECT_FALSE(f.link.Engine().Port().IsOpen());
 }
 
 // Full read and write of each transfer form over a pseudo-terminal: the
@@ -124,8 +125,8 @@ TEST_P(PtyTransferTest, ReadAndWriteFollowTheOrders) {
         return ::testing::AssertionSuccess();
     };
 
-    f.link.StartRead();
-    ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel == 0; }, 120s)) << "TxCel " << f.link.TxCel;
+    f.link.Transfer().StartRead();
+    ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel() == 0; }, 120s)) << "TxCel " << f.link.TxCel();
     EXPECT_EQ(f.form.StatusPanels[3], "Successful readout!");
     EXPECT_EQ(test::Phases(requests()), FullReadOrder(opts));
     EXPECT_TRUE(sameUnits(FullReadOrder(opts)));
@@ -134,8 +135,8 @@ TEST_P(PtyTransferTest, ReadAndWriteFollowTheOrders) {
         for (uint32_t a = 0; a < 0x800; ++a)
             if (a != 0xFE && a != 0xFF) f.image[a] = uint8_t(rng());
         for (uint32_t a = 0x340000; a < 0x355000; ++a) f.image[a] = uint8_t(rng());
-        f.link.StartWrite();
-        ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel == 0; }, 120s)) << "TxCel " << f.link.TxCel;
+        f.link.Transfer().StartWrite();
+        ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel() == 0; }, 120s)) << "TxCel " << f.link.TxCel();
         EXPECT_EQ(test::Phases(requests()), FullWriteOrder(opts));
         EXPECT_TRUE(sameUnits(FullWriteOrder(opts)));
         auto lock = device.Lock();
@@ -160,65 +161,65 @@ TEST(LinkE2ETest, ModuleInformationOverThePortWithAnswersInPieces) {
     ASSERT_TRUE(pty.started) << pty.error;
     Form& f = pty.f;
     PollLoop& loop = pty.loop;
-    f.link.OpenModuleInfo();
-    f.link.StartModuleInfo();
-    ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel == 0; }, 60s)) << "TxCel " << f.link.TxCel;
+    f.link.Identify().OpenModuleInfo();
+    f.link.Identify().StartModuleInfo();
+    ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel() == 0; }, 60s)) << "TxCel " << f.link.TxCel();
     // Pieces may be taken for a while as incomplete, never as a wrong text.
-    EXPECT_EQ(f.link.ModuleInfo.Text(modinfo::Imei), "356938035643809");
-    EXPECT_EQ(f.link.ModuleInfo.Text(modinfo::Software), "Revision:1418B05SIM800C24");
-    EXPECT_EQ(f.link.ModuleInfo.Text(modinfo::Jammer), "Enabled");
-    EXPECT_EQ(f.link.ModuleInfo.Text(modinfo::SimNumber), "216301234567890");
-    EXPECT_EQ(f.link.ModuleInfo.Text(modinfo::ServiceNumber), "+36309888000\",145");
-    EXPECT_EQ(f.link.ModuleInfo.Text(modinfo::NetworkType), "EGSM_DCS_MODE");
-    EXPECT_EQ(f.link.ModuleInfo.Text(modinfo::NetworkName), "0,\"Telekom HU\"");
+    EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::Imei), "356938035643809");
+    EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::Software), "Revision:1418B05SIM800C24");
+    EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::Jammer), "Enabled");
+    EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::SimNumber), "216301234567890");
+    EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::ServiceNumber), "+36309888000\",145");
+    EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::NetworkType), "EGSM_DCS_MODE");
+    EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::NetworkName), "0,\"Telekom HU\"");
 
-    f.link.StartImei();
-    ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel == 0; }, 60s)) << "TxCel " << f.link.TxCel;
+    f.link.Identify().StartImei();
+    ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel() == 0; }, 60s)) << "TxCel " << f.link.TxCel();
     EXPECT_EQ(f.view.messages, std::vector<std::string>{"IMEI number:356938035643809"});
 }
 
 TEST(LinkE2ETest, SilentDeviceAbandonsTheBlockReadAfterThirtyRequests) {
     test::PtyPair pair;
     Form f('H', 93, pair.SlavePath());
-    f.link.StartRead();
+    f.link.Transfer().StartRead();
     std::string wire;
     int ticks = 0;
-    while (f.link.TxCel != 0 && ticks < 5000) {
-        f.link.AdasTimer();
+    while (f.link.TxCel() != 0 && ticks < 5000) {
+        f.link.Engine().AdasTimer();
         ++ticks;
         wire += pair.ReadMaster(0);
     }
     wire += pair.ReadMaster(200);
-    EXPECT_EQ(f.link.TxCel, 0);
+    EXPECT_EQ(f.link.TxCel(), 0);
     const std::string request("\x00\xF7\x00\x00\x09\xF6", 6);
     ASSERT_EQ(wire.size(), 30 * request.size());
     for (size_t i = 0; i < wire.size(); i += 6) EXPECT_EQ(wire.substr(i, 6), request);
     EXPECT_EQ(f.form.StatusPanels[3], "ERROR");
     ASSERT_EQ(f.view.messages.size(), 1u);
     EXPECT_EQ(f.view.messages[0], "ERROR Communication");
-    EXPECT_EQ(f.link.BlockErrorCount, 0);
+    EXPECT_EQ(f.link.Transfer().BlockErrorCount(), 0);
     EXPECT_TRUE(f.form.Controls()[linkctl::ReadButton].enabled);
     EXPECT_FALSE(f.form.Controls()[linkctl::Progress].visible);
     // The port is closed after the idle wait.
-    for (int i = 0; i < 60 && f.link.LinkOpen; ++i) f.link.AdasTimer();
-    EXPECT_FALSE(f.link.LinkOpen);
-    EXPECT_FALSE(f.link.Port().IsOpen());
+    for (int i = 0; i < 60 && f.link.Engine().LinkOpen(); ++i) f.link.Engine().AdasTimer();
+    EXPECT_FALSE(f.link.Engine().LinkOpen());
+    EXPECT_FALSE(f.link.Engine().Port().IsOpen());
 }
 
 TEST(LinkE2ETest, OversizedInputIsTakenOffThePort) {
     test::PtyPair pair;
     Form f('H', 93, pair.SlavePath());
-    f.link.StartRead();
-    f.link.AdasTimer();  // opens the port and sends the first request
-    ASSERT_TRUE(f.link.Port().IsOpen());
+    f.link.Transfer().StartRead();
+    f.link.Engine().AdasTimer();  // opens the port and sends the first request
+    ASSERT_TRUE(f.link.Engine().Port().IsOpen());
     pair.ReadMaster(200);
     pair.WriteMaster(std::string(2001, '\x11'));
-    for (int i = 0; i < 200 && f.link.Port().InQueue() < 2001; ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(f.link.Port().InQueue(), 2001);
-    f.link.OnReceive(2001);
-    EXPECT_EQ(f.link.RxCount, 0);
-    EXPECT_EQ(f.link.Port().InQueue(), 0);
-    EXPECT_EQ(f.link.TxCel, 110);
+    for (int i = 0; i < 200 && f.link.Engine().Port().InQueue() < 2001; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(f.link.Engine().Port().InQueue(), 2001);
+    f.link.Engine().OnReceive(2001);
+    EXPECT_EQ(f.link.Engine().RxCount(), 0);
+    EXPECT_EQ(f.link.Engine().Port().InQueue(), 0);
+    EXPECT_EQ(f.link.TxCel(), 110);
 }
 
 }  // namespace

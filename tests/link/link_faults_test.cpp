@@ -16,7 +16,8 @@
 #include "foundation/view.h"
 #include "config/config_image.h"
 #include "devsim/devsim.h"
-#include "link/link.h"
+#include "app/link_wiring.h"
+#include "link/device_link.h"
 #include "support/link_support.h"
 #include "support/test_support.h"
 
@@ -85,7 +86,7 @@ TEST_P(LinkFaultsTest, FullReadEndsWithTheDeviceMemory) {
     Form& f = pty.f;
     PollLoop& loop = pty.loop;
 
-    f.link.StartRead();
+    f.link.Transfer().StartRead();
     // What the image must look like afterwards: as the read started, with
     // the read regions replaced by the device's memory and nothing else touched.
     std::vector<uint8_t> expected(f.image.Data(), f.image.Data() + f.image.Size());
@@ -95,13 +96,13 @@ TEST_P(LinkFaultsTest, FullReadEndsWithTheDeviceMemory) {
             std::copy(model.Memory().begin() + r.from, model.Memory().begin() + r.to, expected.begin() + r.from);
     }
 
-    const bool done = loop.RunUntil([&] { return f.link.TxCel == 0; }, 240s);
+    const bool done = loop.RunUntil([&] { return f.link.TxCel() == 0; }, 240s);
     device.Stop();  // the request log is read below without the lock
-    ASSERT_TRUE(done) << "TxCel " << f.link.TxCel << " TransferIndex " << f.link.TransferIndex;
+    ASSERT_TRUE(done) << "TxCel " << f.link.TxCel() << " TransferIndex " << f.link.Engine().TransferIndex();
 
     EXPECT_EQ(f.form.StatusPanels[3], "Successful readout!");
     EXPECT_TRUE(f.view.messages.empty()) << f.view.messages.front();
-    EXPECT_EQ(f.link.BlockErrorCount, 0);
+    EXPECT_EQ(f.link.Transfer().BlockErrorCount(), 0);
     EXPECT_TRUE(f.form.Controls()[linkctl::ReadButton].enabled);
     ASSERT_EQ(f.image.Size(), expected.size());
     const auto diff = std::mismatch(expected.begin(), expected.end(), f.image.Data());
@@ -128,16 +129,16 @@ TEST(LinkFaultsSilentTest, SilentDeviceAbandonsTheBlockWriteAfterThirtyRequests)
     test::PtyPair pair;
     Form f('H', 93, pair.SlavePath());
     for (uint32_t a = 0; a < 256; ++a) f.image[a] = uint8_t(a * 7 + 1);
-    f.link.StartWrite();
+    f.link.Transfer().StartWrite();
     std::string wire;
     int ticks = 0;
-    while (f.link.TxCel != 0 && ticks < 5000) {
-        f.link.AdasTimer();
+    while (f.link.TxCel() != 0 && ticks < 5000) {
+        f.link.Engine().AdasTimer();
         ++ticks;
         wire += pair.ReadMaster(0);
     }
     wire += pair.ReadMaster(200);
-    EXPECT_EQ(f.link.TxCel, 0);
+    EXPECT_EQ(f.link.TxCel(), 0);
 
     // Page write of configuration page 0: data sum, 0xF6, B = 0, D = 0, check pair, 256 data bytes.
     std::string request(262, '\0');
@@ -156,7 +157,7 @@ TEST(LinkFaultsSilentTest, SilentDeviceAbandonsTheBlockWriteAfterThirtyRequests)
     EXPECT_EQ(f.form.StatusPanels[3], "ERROR");
     ASSERT_EQ(f.view.messages.size(), 1u);
     EXPECT_EQ(f.view.messages[0], "ERROR Communication");
-    EXPECT_EQ(f.link.BlockErrorCount, 0);
+    EXPECT_EQ(f.link.Transfer().BlockErrorCount(), 0);
     EXPECT_TRUE(f.form.Controls()[linkctl::SendButton].enabled);
     EXPECT_TRUE(f.form.Controls()[linkctl::ReadButton].enabled);
     EXPECT_FALSE(f.form.Controls()[linkctl::Progress].visible);

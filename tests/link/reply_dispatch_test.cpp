@@ -15,8 +15,10 @@
 #include "config/config_image.h"
 #include "devsim/devsim.h"
 #include "link/frames.h"
-#include "link/link.h"
-#include "link/identity.h"
+#include "app/configurator_session.h"
+#include "app/link_wiring.h"
+#include "link/device_link.h"
+#include "config/feature_table.h"
 #include "support/link_support.h"
 #include "support/test_support.h"
 
@@ -30,7 +32,8 @@ struct Harness {
     Configurator form{"\\software\\GSM\\test"};
     ConfigImage image;
     RecordingView view;
-    DeviceLink link{form, image, view};
+    DeviceLink link{form, image.Bytes(), view};
+    LinkFormBinding binding{link, form};
     devsim::DeviceModel model;
     bool answer = true;
     std::vector<Bytes> sent;
@@ -41,18 +44,20 @@ struct Harness {
         form.DeviceVersion = o.version;
         form.StartAction = Configurator::kStartNothing;
         form.PortHandedOver = true;
-        link.Transport = [this](const uint8_t* p, int n) {
+        link.Engine().SetTransport([this](std::span<const uint8_t> b) {
+            const uint8_t* p = b.data();
+            const int n = int(b.size());
             sent.emplace_back(p, p + n);
             if (!answer) return;
             Bytes r = model.Feed(sent.back());
             if (!r.empty()) replies.push_back(std::move(r));
-        };
+        });
     }
     bool byteWise = false;  // answers arrive one byte per receive event
     // Feeds the device's answers back until the link is idle; runs the link
     // timer only when no answer is waiting. Returns the timer ticks used.
     int RunToIdle(int maxTicks = 20000) {
-        return RunUntil([this] { return link.TxCel == 0; }, maxTicks);
+        return RunUntil([this] { return link.TxCel() == 0; }, maxTicks);
     }
     template <typename Done>
     int RunUntil(Done done, int maxTicks = 20000) {
@@ -63,16 +68,16 @@ struct Harness {
                 if (byteWise && r.size() > 1) {
                     const uint8_t b = r.front();
                     r.erase(r.begin());
-                    link.ReplyBytes(&b, 1);
+                    link.Engine().ReplyBytes(std::span<const uint8_t>(&b, size_t(1)));
                     continue;
                 }
                 Bytes whole = std::move(r);
                 replies.pop_front();
-                link.ReplyBytes(whole.data(), int(whole.size()));
+                link.Engine().ReplyBytes(std::span<const uint8_t>(whole.data(), size_t(int(whole.size()))));
                 continue;
             }
             if (done()) break;
-            link.AdasTimer();
+            link.Engine().AdasTimer();
             ++ticks;
         }
         return ticks;
@@ -86,7 +91,7 @@ struct Harness {
         }
         return out;
     }
-    void Feed(const Bytes& b) { link.ReplyBytes(b.data(), int(b.size())); }
+    void Feed(const Bytes& b) { link.Engine().ReplyBytes(std::span<const uint8_t>(b.data(), size_t(int(b.size())))); }
 };
 
 Bytes Block(uint8_t seed) {
@@ -102,21 +107,21 @@ Bytes Block(uint8_t seed) {
 TEST(ReplyDispatchTest, MemoryBlockArrivingInPiecesIsHandledOnceComplete) {
     Harness h;
     h.answer = false;
-    h.link.LinkOpen = true;
-    h.link.TxCel = 110;
-    h.link.SequencerStep();
+    h.link.Engine().SetLinkOpen(true);
+    h.link.Engine().SetTxCel(110);
+    h.link.Engine().SequencerStep();
     ASSERT_EQ(h.sent.size(), 1u);
     const Bytes block = Block(3);
     h.Feed(Bytes(block.begin(), block.begin() + 100));
-    EXPECT_EQ(h.link.TransferIndex, 0);
-    EXPECT_EQ(h.link.RxCount, 100);
+    EXPECT_EQ(h.link.Engine().TransferIndex(), 0);
+    EXPECT_EQ(h.link.Engine().RxCount(), 100);
     h.Feed(Bytes(block.begin() + 100, block.end()));
-    EXPECT_EQ(h.link.TransferIndex, 16);
+    EXPECT_EQ(h.link.Engine().TransferIndex(), 16);
     EXPECT_TRUE(std::equal(block.begin(), block.begin() + 256, h.image.Data()));
     // The next page request went out at once, without waiting for a tick.
     ASSERT_EQ(h.sent.size(), 2u);
     EXPECT_EQ(Bytes(h.sent[1].begin(), h.sent[1].begin() + 4), (Bytes{0x00, 0xF7, 0x10, 0x00}));
-    EXPECT_EQ(h.link.BlockErrorCount, 1);  // reset by the good block, counted by the next request
+    EXPECT_EQ(h.link.Transfer().BlockErrorCount(), 1);  // reset by the good block, counted by the next request
 }
 
 TEST(ReplyDispatchTest, MalformedBlocksAreLeftAlone) {
@@ -133,35 +138,35 @@ TEST(ReplyDispatchTest, MalformedBlocksAreLeftAlone) {
         SCOPED_TRACE(c.name);
         Harness h;
         h.answer = false;
-        h.link.LinkOpen = true;
-        h.link.TxCel = 110;
-        h.link.TransferIndex = 16;
-        h.link.SequencerStep();
+        h.link.Engine().SetLinkOpen(true);
+        h.link.Engine().SetTxCel(110);
+        h.link.Engine().SetTransferIndex(16);
+        h.link.Engine().SequencerStep();
         h.Feed(c.bytes);
-        EXPECT_EQ(h.link.TxCel, 110);
-        EXPECT_EQ(h.link.TransferIndex, 16);
-        EXPECT_EQ(h.link.RxCount, int(c.bytes.size()));  // kept until the re-send clears it
+        EXPECT_EQ(h.link.TxCel(), 110);
+        EXPECT_EQ(h.link.Engine().TransferIndex(), 16);
+        EXPECT_EQ(h.link.Engine().RxCount(), int(c.bytes.size()));  // kept until the re-send clears it
         EXPECT_EQ(h.image[0x100], 0);
         EXPECT_EQ(h.sent.size(), 1u);
         // The re-send on wait expiry clears the buffer; a good block then goes through.
-        h.link.SequencerWait = 0;
-        h.link.AdasTimer();
+        h.link.Engine().SetSequencerWait(0);
+        h.link.Engine().AdasTimer();
         EXPECT_EQ(h.sent.size(), 2u);
-        EXPECT_EQ(h.link.RxCount, 0);
+        EXPECT_EQ(h.link.Engine().RxCount(), 0);
         h.Feed(Block(5));
-        EXPECT_EQ(h.link.TransferIndex, 32);
+        EXPECT_EQ(h.link.Engine().TransferIndex(), 32);
     }
 }
 
 TEST(ReplyDispatchTest, SixByteFramesWithBadCheckBytesAreDroppedGoodOnesConsumedWhenIdle) {
     Harness h;
     h.Feed({0xAB, 0, 0, 0, 0x55, 0xAB});
-    EXPECT_EQ(h.link.RxCount, 0);
+    EXPECT_EQ(h.link.Engine().RxCount(), 0);
     h.Feed({0xAB, 0, 0});
-    EXPECT_EQ(h.link.RxCount, 3);
+    EXPECT_EQ(h.link.Engine().RxCount(), 3);
     h.Feed({0, 0x55, 0xAA});
-    EXPECT_EQ(h.link.RxCount, 0);
-    EXPECT_EQ(h.link.TxCel, 0);
+    EXPECT_EQ(h.link.Engine().RxCount(), 0);
+    EXPECT_EQ(h.link.TxCel(), 0);
 }
 
 TEST(ReplyDispatchTest, SecurityLockNoticeInEveryStateParksItAndTheCodeResumes) {
@@ -171,21 +176,21 @@ TEST(ReplyDispatchTest, SecurityLockNoticeInEveryStateParksItAndTheCodeResumes) 
         SCOPED_TRACE(state);
         Harness h;
         h.answer = false;
-        h.link.LinkOpen = true;
-        h.link.TxCel = state;
-        h.link.TransferIndex = state == 102 ? 0 : (state == 114 ? 0x3500 : 0);
+        h.link.Engine().SetLinkOpen(true);
+        h.link.Engine().SetTxCel(state);
+        h.link.Engine().SetTransferIndex(state == 102 ? 0 : (state == 114 ? 0x3500 : 0));
         h.Feed({0xAB, 0xFF, 0xFF, 0xFF, 0x12, 0x34});  // any two further bytes
-        EXPECT_EQ(h.link.LockedState, state);
-        EXPECT_EQ(h.link.TxCel, state);
-        EXPECT_TRUE(h.link.PromptTimer().Enabled());
+        EXPECT_EQ(h.link.Engine().LockedState(), state);
+        EXPECT_EQ(h.link.TxCel(), state);
+        EXPECT_TRUE(h.link.Engine().PromptTimer().Enabled());
         // While locked the link timer neither counts nor re-sends.
-        h.link.SequencerWait = 0;
-        for (int i = 0; i < 5; ++i) h.link.AdasTimer();
+        h.link.Engine().SetSequencerWait(0);
+        for (int i = 0; i < 5; ++i) h.link.Engine().AdasTimer();
         EXPECT_TRUE(h.sent.empty());
         h.view.promptAnswer = "4321";
-        h.link.PromptTimer().Fire();
-        EXPECT_FALSE(h.link.PromptTimer().Enabled());
-        EXPECT_EQ(h.link.LockedState, 0);
+        h.link.Engine().PromptTimer().Fire();
+        EXPECT_FALSE(h.link.Engine().PromptTimer().Enabled());
+        EXPECT_EQ(h.link.Engine().LockedState(), 0);
         ASSERT_FALSE(h.sent.empty());
         const Bytes& code = h.sent[0];
         ASSERT_EQ(code.size(), 262u);
@@ -199,32 +204,32 @@ TEST(ReplyDispatchTest, SecurityLockNoticeInEveryStateParksItAndTheCodeResumes) 
 TEST(ReplyDispatchTest, GuardOfTwoThousandBytes) {
     Harness h;
     h.answer = false;
-    h.link.TxCel = 110;
+    h.link.Engine().SetTxCel(110);
     Bytes big(2001, 0x11);
     h.Feed(big);
-    EXPECT_EQ(h.link.RxCount, 0);
+    EXPECT_EQ(h.link.Engine().RxCount(), 0);
     h.Feed(Bytes(2000, 0x22));
-    EXPECT_EQ(h.link.RxCount, 2000);
+    EXPECT_EQ(h.link.Engine().RxCount(), 2000);
     h.Feed(Bytes(10, 0x33));
-    EXPECT_EQ(h.link.RxCount, 2010);
+    EXPECT_EQ(h.link.Engine().RxCount(), 2010);
     h.Feed(Bytes(1, 0x44));  // more than 2000 held: emptied
-    EXPECT_EQ(h.link.RxCount, 0);
+    EXPECT_EQ(h.link.Engine().RxCount(), 0);
 }
 
 TEST(ReplyDispatchTest, AcknowledgementMustEchoTheFirstByte) {
     Harness h;
     h.answer = false;
-    h.link.LinkOpen = true;
-    h.link.TxCel = 111;
+    h.link.Engine().SetLinkOpen(true);
+    h.link.Engine().SetTxCel(111);
     h.image[0] = 9;  // page 0's sum is 9
-    h.link.SequencerStep();
+    h.link.Engine().SequencerStep();
     ASSERT_EQ(h.sent.back()[0], 9);
     h.Feed({8});
-    EXPECT_EQ(h.link.TransferIndex, 0);
-    EXPECT_EQ(h.link.RxCount, 1);
-    h.link.RxCount = 0;
+    EXPECT_EQ(h.link.Engine().TransferIndex(), 0);
+    EXPECT_EQ(h.link.Engine().RxCount(), 1);
+    h.link.Engine().SetRxCount(0);
     h.Feed({9});
-    EXPECT_EQ(h.link.TransferIndex, 1);
+    EXPECT_EQ(h.link.Engine().TransferIndex(), 1);
     EXPECT_EQ(h.sent.size(), 2u);
     EXPECT_EQ(h.sent.back()[3], 0x10);  // page 1 travels as 0x10
 }
@@ -260,26 +265,26 @@ TEST(ReplyDispatchTest, FirmwareVersionAnswer) {
         h.form.DeviceVersion = c.preset;
         h.form.DeviceFilter = c.filter;
         h.answer = false;
-        h.link.LinkOpen = true;
-        h.link.StartIdentity();
+        h.link.Engine().SetLinkOpen(true);
+        h.link.Identify().StartIdentity();
         ASSERT_EQ(h.sent.size(), 1u);
         EXPECT_EQ(h.sent[0], (Bytes{0x00, 0x00, 0xFE, 0x00, 0x02, 0xFD}));
         h.Feed(devsim::Frame(0xAB, 0x00, 0xFE, c.b3));
-        EXPECT_EQ(h.link.TxCel, 0);
+        EXPECT_EQ(h.link.TxCel(), 0);
         EXPECT_EQ(h.form.StatusPanels[2], c.panel);
         EXPECT_EQ(h.form.DeviceVersion, c.version);
         EXPECT_EQ(h.form.Controls()["page:Távfelügyelet"].visible, c.remotePage);
-        EXPECT_EQ(h.link.NewFirmwareHint, c.hint);
+        EXPECT_EQ(h.binding.NewFirmwareHint(), c.hint);
     }
     // Answers of another address, or without the answer mark, are ignored.
     Harness h;
     h.answer = false;
-    h.link.LinkOpen = true;
+    h.link.Engine().SetLinkOpen(true);
     h.form.DeviceVersion = 80;
-    h.link.StartIdentity();
+    h.link.Identify().StartIdentity();
     h.Feed(devsim::Frame(0xAB, 0x00, 0xFF, 93));
     h.Feed(devsim::Frame(0xAA, 0x00, 0xFE, 93));
-    EXPECT_EQ(h.link.TxCel, 99);
+    EXPECT_EQ(h.link.TxCel(), 99);
     EXPECT_EQ(h.form.DeviceVersion, 80);
 }
 
@@ -287,14 +292,39 @@ TEST(ReplyDispatchTest, IdentityRunsTheStartActionAtOnce) {
     devsim::Options o;
     o.typeCode = 'H';
     o.version = 93;
-    Harness h(o);
-    h.form.StartAction = Configurator::kStartRead;
-    h.link.LinkOpen = true;
-    h.link.StartIdentity();
-    h.RunToIdle();
-    EXPECT_EQ(h.form.StartAction, Configurator::kStartUsed);
-    EXPECT_EQ(h.form.StatusPanels[3], "Successful readout!");
-    EXPECT_EQ(h.image[0xFE], 93);
+    // The session is the owner that performs the start action.
+    RecordingView view;
+    test::TempDir dir;
+    ConfiguratorSession session(view, "\\software\\GSM\\test", dir.Path());
+    session.BackupsEnabled = false;
+    devsim::DeviceModel model(o);
+    std::deque<Bytes> replies;
+    Configurator& form = session.Form();
+    form.DeviceType = 'H';
+    form.DeviceVersion = 93;
+    form.PortHandedOver = true;
+    form.StartAction = Configurator::kStartRead;
+    LinkEngine& engine = session.Link().Engine();
+    engine.SetTransport([&](std::span<const uint8_t> b) {
+        Bytes r = model.Feed(Bytes(b.begin(), b.end()));
+        if (!r.empty()) replies.push_back(std::move(r));
+    });
+    engine.SetLinkOpen(true);
+    session.Link().Identify().StartIdentity();
+    for (int ticks = 0; ticks < 2000;) {
+        if (!replies.empty()) {
+            Bytes r = std::move(replies.front());
+            replies.pop_front();
+            engine.ReplyBytes(r);
+            continue;
+        }
+        if (engine.TxCel() == 0) break;
+        engine.AdasTimer();
+        ++ticks;
+    }
+    EXPECT_EQ(form.StartAction, Configurator::kStartUsed);
+    EXPECT_EQ(form.StatusPanels[3], "Successful readout!");
+    EXPECT_EQ(session.Image()[0xFE], 93);
 }
 
 TEST(ReplyDispatchTest, FeatureTableRows) {
@@ -369,9 +399,9 @@ TEST(ReplyDispatchTest, LaterAnswersNeverRestoreWhatAnEarlierOneHid) {
     o.typeCode = 'H';
     Harness h(o);
     h.answer = false;
-    h.link.LinkOpen = true;
+    h.link.Engine().SetLinkOpen(true);
     for (uint8_t b3 : {72, 93}) {
-        h.link.StartIdentity();
+        h.link.Identify().StartIdentity();
         h.Feed(devsim::Frame(0xAB, 0x00, 0xFE, b3));
     }
     EXPECT_EQ(h.form.DeviceVersion, 93);
@@ -394,12 +424,12 @@ TEST(ReplyDispatchTest, VersionMessageShowsTheReportedNumber) {
         Harness h;
         h.form.DeviceFilter = c.filter;
         h.answer = false;
-        h.link.LinkOpen = true;
-        h.link.StartIdentity(c.asked);
+        h.link.Engine().SetLinkOpen(true);
+        h.link.Identify().StartIdentity(c.asked);
         h.Feed(devsim::Frame(0xAB, 0x00, 0xFE, c.b3));
         EXPECT_TRUE(h.view.messages.empty());  // the link timer shows it
-        h.link.AdasTimer();
-        h.link.AdasTimer();
+        h.link.Engine().AdasTimer();
+        h.link.Engine().AdasTimer();
         EXPECT_EQ(h.view.messages, c.messages);
     }
 }
@@ -407,19 +437,19 @@ TEST(ReplyDispatchTest, VersionMessageShowsTheReportedNumber) {
 TEST(ReplyDispatchTest, NewFirmwareHintBlinksWhileTheDeviceIsBehind) {
     Harness h;
     h.answer = false;
-    h.link.LinkOpen = true;
+    h.link.Engine().SetLinkOpen(true);
     auto label = [&] { return h.form.Controls()[linkctl::NewFirmwareLabel]; };
     auto button = [&] { return h.form.Controls()[linkctl::FirmwareButton]; };
     for (uint8_t b3 : {93, 95}) {  // 'H': the built-in image is 9.5
         SCOPED_TRACE(int(b3));
         const bool behind = b3 < 95;
-        h.link.StartIdentity();
+        h.link.Identify().StartIdentity();
         h.Feed(devsim::Frame(0xAB, 0x00, 0xFE, b3));
-        ASSERT_EQ(h.link.NewFirmwareHint, behind);
-        for (int tick = 0; tick < 6; ++tick) h.link.AdasTimer();
+        ASSERT_EQ(h.binding.NewFirmwareHint(), behind);
+        for (int tick = 0; tick < 6; ++tick) h.link.Engine().AdasTimer();
         int lit = 0, dark = 0;
         for (int tick = 0; tick < 24; ++tick) {
-            h.link.AdasTimer();
+            h.link.Engine().AdasTimer();
             (label().visible ? lit : dark) += 1;
             EXPECT_EQ(button().visible, behind);
         }
@@ -437,13 +467,13 @@ TEST(ReplyDispatchTest, ModuleInformationChainFillsEveryField) {
         SCOPED_TRACE(byteWise ? "one byte per event" : "whole answers");
         Harness h;
         h.byteWise = byteWise;
-        h.link.ModuleInfo.SetField(modinfo::Imei, "old");
-        h.link.OpenModuleInfo();
-        EXPECT_EQ(h.link.ModuleInfo.Text(modinfo::Imei), "");
-        EXPECT_EQ(h.link.ModuleInfo.Text(modinfo::Window), "service function");
-        h.link.StartModuleInfo();
+        h.link.Identify().ModuleInfo().SetField(modinfo::Imei, "old");
+        h.link.Identify().OpenModuleInfo();
+        EXPECT_EQ(h.link.Identify().ModuleInfo().Text(modinfo::Imei), "");
+        EXPECT_EQ(h.link.Identify().ModuleInfo().Text(modinfo::Window), "service function");
+        h.link.Identify().StartModuleInfo();
         h.RunToIdle();
-        EXPECT_EQ(h.link.TxCel, 0);
+        EXPECT_EQ(h.link.TxCel(), 0);
         const std::pair<const char*, const char*> fields[] = {
             {modinfo::Network, ""},
             {modinfo::Imei, "356938035643809"},
@@ -454,7 +484,7 @@ TEST(ReplyDispatchTest, ModuleInformationChainFillsEveryField) {
             {modinfo::NetworkType, "EGSM_DCS_MODE"},
             {modinfo::NetworkName, "0,\"Telekom HU\""},
         };
-        for (const auto& [field, text] : fields) EXPECT_EQ(h.link.ModuleInfo.Text(field), text) << field;
+        for (const auto& [field, text] : fields) EXPECT_EQ(h.link.Identify().ModuleInfo().Text(field), text) << field;
         EXPECT_EQ(h.form.StatusPanels[3], "GSM modem mode OK!");
         // Whole answers: every request once, in order.
         if (!byteWise) {
@@ -467,25 +497,25 @@ TEST(ReplyDispatchTest, ModuleInformationChainFillsEveryField) {
 
 TEST(ReplyDispatchTest, ImeiQueryShowsTheNumber) {
     Harness h;
-    h.link.LinkOpen = true;
-    h.link.StartImei();
+    h.link.Engine().SetLinkOpen(true);
+    h.link.Identify().StartImei();
     h.RunToIdle();
     EXPECT_EQ(h.Requests(), (std::vector<std::string>{"00 FD 00 00 03 FC", "AT\r", "AT+CGSN\r"}));
     EXPECT_EQ(h.view.messages, (std::vector<std::string>{"IMEI number:356938035643809"}));
-    EXPECT_EQ(h.link.RxCount, 0);
+    EXPECT_EQ(h.link.Engine().RxCount(), 0);
 }
 
 TEST(ReplyDispatchTest, ResetGsmLeavesModemModeAndParksTheLink) {
     Harness h;
-    h.link.StartGsmReset();
-    h.RunUntil([&] { return h.link.TxCel == 303; });
+    h.link.Gsm().StartGsmReset();
+    h.RunUntil([&] { return h.link.TxCel() == 303; });
     EXPECT_EQ(h.Requests(), (std::vector<std::string>{"00 FD 00 00 03 FC", "AT\r", "ATZ\r", "AT+COLP=0\r",
                                                       "02 02 00 00 FC 03"}));
     EXPECT_FALSE(h.model.ModemMode());
     // Nothing acts on 303: further ticks send nothing.
-    for (int i = 0; i < 200; ++i) h.link.AdasTimer();
+    for (int i = 0; i < 200; ++i) h.link.Engine().AdasTimer();
     EXPECT_EQ(h.sent.size(), 5u);
-    EXPECT_EQ(h.link.TxCel, 303);
+    EXPECT_EQ(h.link.TxCel(), 303);
 }
 
 TEST(ReplyDispatchTest, LteSwitching) {
@@ -508,19 +538,19 @@ TEST(ReplyDispatchTest, LteSwitching) {
         std::vector<std::string> expect;
         if (!c.answer) {
             // Through modem mode with the simulated module, which takes the setting.
-            h.link.StartLte(c.enable);
+            h.link.Gsm().StartLte(c.enable);
             EXPECT_FALSE(h.form.Controls()[linkctl::Window].enabled);
             expect = {"00 FD 00 00 03 FC", "AT\r"};
         } else {
             h.answer = false;
             h.form.Controls().SetEnabled(linkctl::Window, false);
-            h.link.LinkOpen = true;
-            h.link.TxCel = state;
-            h.link.SequencerStep();
+            h.link.Engine().SetLinkOpen(true);
+            h.link.Engine().SetTxCel(state);
+            h.link.Engine().SequencerStep();
             h.Feed(Bytes(c.answer, c.answer + 14));  // 14 bytes decide nothing yet
-            EXPECT_EQ(h.link.TxCel, state);
+            EXPECT_EQ(h.link.TxCel(), state);
             h.Feed(Bytes(c.answer + 14, c.answer + std::strlen(c.answer)));
-            EXPECT_EQ(h.link.TxCel, state + 2);
+            EXPECT_EQ(h.link.TxCel(), state + 2);
         }
         h.RunToIdle();
         expect.push_back(c.request);
@@ -557,25 +587,25 @@ TEST(ReplyDispatchTest, IncompleteOrForeignModuleAnswersWait) {
         SCOPED_TRACE(c.bytes);
         Harness h;
         h.answer = false;
-        h.link.LinkOpen = true;
-        h.link.TxCel = c.state;
-        h.link.SequencerStep();
+        h.link.Engine().SetLinkOpen(true);
+        h.link.Engine().SetTxCel(c.state);
+        h.link.Engine().SequencerStep();
         const Bytes reply(c.bytes, c.bytes + std::strlen(c.bytes));
         h.Feed(reply);
         if (c.text) {
-            EXPECT_EQ(h.link.ModuleInfo.Text(c.field), c.text);
-            EXPECT_EQ(h.link.TxCel, c.state == 326 ? 0 : c.state + 1);
-            EXPECT_EQ(h.link.RxCount, 0);
+            EXPECT_EQ(h.link.Identify().ModuleInfo().Text(c.field), c.text);
+            EXPECT_EQ(h.link.TxCel(), c.state == 326 ? 0 : c.state + 1);
+            EXPECT_EQ(h.link.Engine().RxCount(), 0);
             continue;
         }
-        EXPECT_EQ(h.link.ModuleInfo.Text(c.field), "");
-        EXPECT_EQ(h.link.TxCel, c.state);
-        EXPECT_EQ(h.link.RxCount, int(reply.size()));
+        EXPECT_EQ(h.link.Identify().ModuleInfo().Text(c.field), "");
+        EXPECT_EQ(h.link.TxCel(), c.state);
+        EXPECT_EQ(h.link.Engine().RxCount(), int(reply.size()));
         // The re-send clears the buffer and asks again.
-        for (int i = 0; i < 25 && h.sent.size() < 2; ++i) h.link.AdasTimer();
+        for (int i = 0; i < 25 && h.sent.size() < 2; ++i) h.link.Engine().AdasTimer();
         EXPECT_EQ(h.sent.size(), 2u);
         EXPECT_EQ(h.sent[1], h.sent[0]);
-        EXPECT_EQ(h.link.RxCount, 0);
+        EXPECT_EQ(h.link.Engine().RxCount(), 0);
     }
 }
 
@@ -603,9 +633,9 @@ TEST_P(FullTransferTest, ReadThenWriteFollowTheOrdersAndCopyTheImage) {
     for (uint32_t a = 0x340000; a < 0x355000; ++a) h.model.Write(a, uint8_t(rng()));
     const TransferOptions opts{c.type, c.version, c.cid, false};
     bool decoded = false;
-    h.link.OnReadFinished = [&] { decoded = true; };
+    Connection finished = h.link.Transfer().ReadFinished().Connect([&](bool) { decoded = true; });
 
-    h.link.StartRead();
+    h.link.Transfer().StartRead();
     const int readTicks = h.RunToIdle();
     EXPECT_TRUE(decoded);
     EXPECT_EQ(h.form.StatusPanels[3], "Successful readout!");
@@ -636,7 +666,7 @@ TEST_P(FullTransferTest, ReadThenWriteFollowTheOrdersAndCopyTheImage) {
         if (a != 0xFE && a != 0xFF) h.image[a] = uint8_t(rng());  // the identity bytes stay as read
     for (uint32_t a = 0x340000; a < 0x355000; ++a) h.image[a] = uint8_t(rng());
     h.sent.clear();
-    h.link.StartWrite();
+    h.link.Transfer().StartWrite();
     h.RunToIdle();
     EXPECT_EQ(Phases(h.sent), FullWriteOrder(opts));
     EXPECT_EQ(h.model.ClockText().size(), 12u);
@@ -667,7 +697,7 @@ TEST(ReplyDispatchTest, DoorGateRecordsAreReadIntoTheImage) {
     o.version = 90;
     Harness h(o);
     for (size_t r = 0; r < 256; ++r) h.model.SetRecord(r, Bytes(32, uint8_t(r)));
-    h.link.StartRead();
+    h.link.Transfer().StartRead();
     h.RunToIdle();
     EXPECT_EQ(Phases(h.sent), FullReadOrder({'d', 90, true, false}));
     EXPECT_EQ(h.image[0x1FE0], 255);
@@ -682,13 +712,10 @@ TEST(ReplyDispatchTest, PcCodeChangeKeepsTheRestOfThePage) {
     const char old[] = "OLD1";
     for (int i = 0; i < 4; ++i) h.model.Write(0x6C0 + uint32_t(i), uint8_t(old[i]));
     h.model.Write(0x6C4, 0xFF);
-    h.link.OldPcCode = "OLD1";
-    h.link.NewPcCode = "AB";
-    h.link.LinkOpen = true;
-    h.link.TxCel = 120;
-    h.link.SequencerStep();
+    h.link.Engine().SetLinkOpen(true);
+    h.link.Transfer().StartPcCodeChange("OLD1", "AB");
     h.RunToIdle();
-    EXPECT_EQ(h.link.TxCel, 0);
+    EXPECT_EQ(h.link.TxCel(), 0);
     EXPECT_EQ(h.model.Read(0x6C0), 'A');
     EXPECT_EQ(h.model.Read(0x6C1), 'B');
     EXPECT_EQ(h.model.Read(0x6C2), 0xFF);  // the old code's tail is gone
@@ -696,9 +723,7 @@ TEST(ReplyDispatchTest, PcCodeChangeKeepsTheRestOfThePage) {
     EXPECT_EQ(h.model.Read(0x6A0), 0xA0);  // the customer data around it stays
     EXPECT_EQ(h.model.Read(0x6FF), 0xFF);
 
-    h.link.OldPcCode = "WRONG";
-    h.link.TxCel = 120;
-    h.link.SequencerStep();
+    h.link.Transfer().StartPcCodeChange("WRONG", "AB");
     h.RunToIdle();
     EXPECT_EQ(h.form.StatusPanels[3], "Bad old PC Code");
 }
@@ -728,15 +753,11 @@ TEST(SoundUploadTest, FramedUploadSendsEveryBlockOfTheFile) {
         devsim::Options o;
         o.version = 90;
         Harness h(o);
-        h.link.SoundFile = std::fopen(path.c_str(), "rb");
-        h.link.PageAddress = 0x100;
-        h.link.BlocksLeft = 100;
-        h.link.LinkOpen = true;
-        h.link.TxCel = 1000;
-        h.link.SequencerStep();
+        h.link.Engine().SetLinkOpen(true);
+        ASSERT_TRUE(h.link.Sound().StartUpload(path, 0x100, 100));
         h.RunToIdle();
-        EXPECT_EQ(h.link.TxCel, 0);
-        EXPECT_EQ(h.link.SoundFile, nullptr);
+        EXPECT_EQ(h.link.TxCel(), 0);
+        EXPECT_FALSE(h.link.Sound().FileOpen());
         size_t blocks = 0;
         for (const Bytes& r : h.sent) blocks += r.size() == 262;
         EXPECT_EQ(blocks, c.blocks);
@@ -749,7 +770,7 @@ TEST(SoundUploadTest, FramedUploadSendsEveryBlockOfTheFile) {
         if (c.size % 256) {
             EXPECT_EQ(h.model.Read(uint32_t(0x10000 + c.size)), 0xFF);
         }
-        EXPECT_EQ(h.link.Port().BaudRate(), TBaudRate::cbr9600);
+        EXPECT_EQ(h.link.Engine().Port().BaudRate(), TBaudRate::cbr9600);
     }
 }
 

@@ -11,7 +11,8 @@
 #include "foundation/view.h"
 #include "config/config_image.h"
 #include "devsim/devsim.h"
-#include "link/link.h"
+#include "app/link_wiring.h"
+#include "link/device_link.h"
 
 namespace morvane::test {
 
@@ -19,13 +20,14 @@ struct LinkForm {
     Configurator form{"\\software\\GSM\\test"};
     ConfigImage image;
     RecordingView view;
-    DeviceLink link{form, image, view};
+    DeviceLink link{form, image.Bytes(), view};
+    LinkFormBinding binding{link, form};
     LinkForm(int type, int version, const std::string& port) {
         form.DeviceType = type;
         form.DeviceVersion = version;
         form.StartAction = Configurator::kStartNothing;
         form.PortHandedOver = true;
-        link.PortOverride = port;
+        link.Engine().SetSettings({.portOverride = port});
     }
 };
 
@@ -40,12 +42,12 @@ struct PtyLinkForm {
     PollLoop loop;
     PtyLinkForm(devsim::DeviceModel& model, int type, int version, int baud = 0)
         : device(model, baud), started(device.Start(&error)), f(type, version, device.SlavePath()) {
-        loop.AddTimer(f.link.Adas());
-        loop.AddPort(f.link.Port());
+        loop.AddTimer(f.link.Engine().Adas());
+        loop.AddPort(f.link.Engine().Port());
     }
     ~PtyLinkForm() {
-        loop.RemovePort(f.link.Port());
-        loop.RemoveTimer(f.link.Adas());
+        loop.RemovePort(f.link.Engine().Port());
+        loop.RemoveTimer(f.link.Engine().Adas());
         device.Stop();
     }
 };

@@ -27,7 +27,7 @@
 #include "config/page_rules.h"
 #include "foundation/strings.h"
 #include "gui/configurator/configurator_window.h"
-#include "link/link.h"
+#include "link/device_link.h"
 
 namespace morvane {
 
@@ -50,31 +50,22 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
       profile_(session.StartDirectory()),
       lamp_(new QTimer(this)) {
     DeviceLink& link = session_.Link();
-    host_.AddTimer(link.Adas());
-    for (int i = 0; i < 4; ++i) host_.AddTimer(link.ExtraTimer(i));
-    host_.AddTimer(link.PromptTimer());
-    host_.AddPort(link.Port());
+    LinkEngine& engine = link.Engine();
+    host_.AddTimer(engine.Adas());
+    for (int i = 0; i < 4; ++i) host_.AddTimer(engine.ExtraTimer(i));
+    host_.AddTimer(engine.PromptTimer());
+    host_.AddPort(engine.Port());
 
     // After a full read the pages show what the device holds.
-    previousReadFinished_ = link.OnReadFinished;
-    previousIdentity_ = link.OnIdentity;
-    link.OnReadFinished = [this, inner = link.OnReadFinished] {
-        if (inner) inner();
+    connections_.push_back(link.Transfer().ReadFinished().Connect([this](bool) {
         ShowPages();
         window_.Refresh();
-    };
-    link.OnIdentity = [this, inner = link.OnIdentity] {
-        identified_ = true;
-        if (inner) inner();
-    };
+    }));
+    connections_.push_back(link.Identify().Identified().Connect([this](int) { identified_ = true; }));
 
     window_.BindSettings(session_.Model());
     cidPage_ = MountContactIdPage(&window_, session_, view_);
-    previousLoadDefaults_ = link.OnLoadDefaultTables;
-    link.OnLoadDefaultTables = [this, inner = link.OnLoadDefaultTables] {
-        if (inner) inner();
-        ShowPages();
-    };
+    connections_.push_back(session_.DefaultTablesLoaded().Connect([this] { ShowPages(); }));
     WirePages();
     WireNumberList();
     connect(&window_, &ConfiguratorWindow::ReadRequested, this, [this] { Read(); });
@@ -109,12 +100,8 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
 ConfiguratorController::~ConfiguratorController() {
     window_.removeEventFilter(this);
     StopTrace();
-    // The session's own hooks stay.
-    DeviceLink& link = session_.Link();
-    link.OnReadFinished = previousReadFinished_;
-    link.OnIdentity = previousIdentity_;
-    link.OnLoadDefaultTables = previousLoadDefaults_;
-    link.OnBlockReply = previousBlockReply_;
+    // The session's own listeners stay.
+    connections_.clear();
     window_.MayClose = nullptr;
     window_.OnSettingEdited = nullptr;
     window_.OnPhoneMenu = nullptr;
@@ -167,8 +154,7 @@ void ConfiguratorController::Activate() {
         // The players of the voice message slots, once the slot files exist.
         MountVoiceSlots(&window_, form, view_, session_.StartDirectory(), [this] { window_.Refresh(); });
     }
-    link.ReadLinkSettings();
-    if (portOverride_) link.PortOverride = portOverride_();
+    session_.ApplyLinkSettings(portOverride_ ? portOverride_() : std::string());
     // The own profile, unless "Tiltás" is ticked.
     if (profile_.Activate(session_.Image())) {
         DecodeSettings(session_.Image(), session_.Model(), session_.Context());
@@ -177,7 +163,7 @@ void ConfiguratorController::Activate() {
     }
     window_.StartStrip();
     // The firmware version query; its end runs the start action once.
-    if (!form.DemoMode && form.PortHandedOver && link.TxCel == 0) link.StartIdentity();
+    if (!form.DemoMode && form.PortHandedOver && link.TxCel() == 0) link.Identify().StartIdentity();
     host_.Recheck();
     window_.Refresh();
 }
@@ -278,7 +264,7 @@ void ConfiguratorController::WirePages() {
         ShowPages();
     };
     window_.OnTopMenu = [this] { session_.Rules().ToggleTopMenu(); };
-    window_.MayClose = [this] { return session_.Rules().MayClose(session_.Link().TxCel); };
+    window_.MayClose = [this] { return session_.Rules().MayClose(session_.Link().TxCel()); };
     connect(&window_, &ConfiguratorWindow::PageShown, this,
             [this](const QString& caption) { PageShown(caption.toStdString()); });
     currentPages_[std::string()] = window_.CurrentPage();
@@ -366,11 +352,7 @@ void ConfiguratorController::WireNumberList() {
     NumberListPage& list = session_.NumberList();
     DeviceLink& link = session_.Link();
     // The blocks of a list read fill the page's rows: the grid shows them.
-    previousBlockReply_ = link.OnBlockReply;
-    link.OnBlockReply = [this, inner = link.OnBlockReply](int txCel, const uint8_t* block) {
-        if (inner) inner(txCel, block);
-        if (txCel == 115) ShowNumberGrid();
-    };
+    connections_.push_back(link.Transfer().NumberListBlock().Connect([this](int, std::span<const uint8_t>) { ShowNumberGrid(); }));
 
     if (auto* table = window_.findChild<QTableWidget*>(QStringLiteral("NumberGrid"))) {
         connect(table, &QTableWidget::currentCellChanged, this, [&list](int row, int, int previous, int) {
@@ -463,8 +445,8 @@ bool ConfiguratorController::StartTrace() {
         return false;
     }
     DeviceLink& link = session_.Link();
-    trace_.TxCel = [&link] { return link.TxCel; };
-    link.Port().SetTrace(&trace_);
+    trace_.TxCel = [&link] { return link.TxCel(); };
+    link.Engine().Port().SetTrace(&trace_);
     c.SetText(ConfiguratorWindow::kTracePanel, "Trace: " + path);
     c.SetVisible(ConfiguratorWindow::kTracePanel, true);
     c.SetChecked(menu, true);
@@ -472,7 +454,7 @@ bool ConfiguratorController::StartTrace() {
 }
 
 void ConfiguratorController::StopTrace() {
-    session_.Link().Port().SetTrace(nullptr);
+    session_.Link().Engine().Port().SetTrace(nullptr);
     if (!trace_.Active()) return;
     trace_.Stop();
     trace_.TxCel = nullptr;
@@ -484,10 +466,10 @@ void ConfiguratorController::StopTrace() {
 // ---------------------------------------------------------------- lamp and progress
 
 void ConfiguratorController::LampTick() {
-    DeviceLink& link = session_.Link();
+    LinkEngine& link = session_.Link().Engine();
     bool lit = false;
-    if (link.RxLedTicks > 0) {
-        --link.RxLedTicks;
+    if (link.RxLedTicks() > 0) {
+        link.CountRxLedDown();
         lit = true;
     }
     if (lit != lampLit_) {
@@ -495,9 +477,9 @@ void ConfiguratorController::LampTick() {
         session_.Form().Controls().SetColor(ConfiguratorWindow::kRxLamp,
                                             lit ? ConfiguratorWindow::kSelectedColor : kNoColor);
     }
-    if (link.ProgressPosition != shownProgress_ || link.ProgressMax != shownProgressMax_) {
-        shownProgress_ = link.ProgressPosition;
-        shownProgressMax_ = link.ProgressMax;
+    if (link.ProgressPosition() != shownProgress_ || link.ProgressMax() != shownProgressMax_) {
+        shownProgress_ = link.ProgressPosition();
+        shownProgressMax_ = link.ProgressMax();
         if (auto* bar = window_.findChild<QProgressBar*>(QString::fromLatin1(linkctl::Progress))) {
             const int max = std::max(1, shownProgressMax_);
             bar->setRange(0, max);

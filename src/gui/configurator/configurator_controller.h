@@ -11,10 +11,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "config/config_files.h"
 #include "config/list_files.h"
 #include "link/serial_trace.h"
+#include "foundation/signal.h"
 
 class QTimer;
 
@@ -95,10 +97,7 @@ private:
     View& view_;
     ContactIdPageUi* cidPage_ = nullptr;
     std::function<std::string()> portOverride_;
-    std::function<void()> previousReadFinished_;
-    std::function<void()> previousIdentity_;
-    std::function<void()> previousLoadDefaults_;
-    std::function<void(int, const uint8_t*)> previousBlockReply_;
+    std::vector<Connection> connections_;  // the listeners on the session and its link
     std::map<std::string, std::string> currentPages_;  // parent caption ("" main) -> current page
     PhonebookGrid phonebook_;
     OwnProfile profile_;

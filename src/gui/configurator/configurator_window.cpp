@@ -28,7 +28,7 @@
 #include "gui/host/qt_text.h"
 #include "config/page_rules.h"
 #include "gui/configurator/settings_pages.h"
-#include "link/link.h"
+#include "config/configurator.h"
 
 namespace morvane {
 

@@ -1,0 +1,81 @@
+#include "foundation/text_io.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "support/test_support.h"
+
+namespace morvane {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(ReplaceFileAtomically, OptionsChooseTheModeAndWhatALinkGets) {
+    enum class Before { kNothing, kFile, kLink };
+    struct Case {
+        const char* name;
+        Before before;
+        ReplaceOptions options;
+        unsigned mode;   // of the file written
+        bool linkStays;  // the path is still the link, its target holds the text
+    };
+    const Case cases[] = {
+        {"new file", Before::kNothing, {}, 0644, false},
+        {"new private file", Before::kNothing, {.mode = 0600, .keepMode = true}, 0600, false},
+        {"mode is not kept", Before::kFile, {}, 0644, false},
+        {"mode is kept", Before::kFile, {.mode = 0600, .keepMode = true}, 0640, false},
+        {"link is replaced", Before::kLink, {}, 0644, false},
+        {"link is followed", Before::kLink, {.keepMode = true, .followSymlink = true}, 0640, true},
+    };
+    const std::string text = "new\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("a.txt");
+        const std::string target = dir.File("target.txt");
+        if (c.before != Before::kNothing) {
+            const std::string file = c.before == Before::kLink ? target : path;
+            WriteFile(file, "old");
+            ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+            if (c.before == Before::kLink) fs::create_symlink(target, path);
+        }
+        ASSERT_EQ(ReplaceFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), c.options), 0);
+        EXPECT_EQ(ReadFile(path), text);
+        EXPECT_EQ(fs::is_symlink(path), c.linkStays);
+        EXPECT_EQ(ModeOf(c.linkStays ? target : path), c.mode);
+        if (c.before == Before::kLink && !c.linkStays) {
+            EXPECT_EQ(ReadFile(target), "old");
+        }
+        // No temporary file is left beside it.
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
+        EXPECT_EQ(entries, c.before == Before::kLink ? 2u : 1u);
+    }
+}
+
+TEST(ReplaceFileAtomically, FailureIsReportedAndLeavesWhatWasThere) {
+    TempDir dir;
+    const std::string path = dir.File("missing/a.txt");
+    const std::string text = "x";
+    EXPECT_EQ(ReplaceFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()), ENOENT);
+    // The name is taken by a folder: rename cannot put a file over it.
+    fs::create_directories(dir.File("b.txt"));
+    EXPECT_NE(ReplaceFileAtomically(dir.File("b.txt"), reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
+    EXPECT_TRUE(fs::is_directory(dir.File("b.txt")));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+}  // namespace
+}  // namespace morvane
