@@ -10,11 +10,11 @@ jobs=$(nproc)
 status=0
 
 echo "== normal build"
-scripts/build.sh build
+scripts/build.sh build -DMORVANE_WERROR=ON
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-scripts/build.sh build-asan -DMORVANE_SANITIZE=ON -DMORVANE_GUI=OFF
+scripts/build.sh build-asan -DMORVANE_SANITIZE=ON -DMORVANE_GUI=OFF -DMORVANE_WERROR=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 600) || status=1

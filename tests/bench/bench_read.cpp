@@ -76,6 +76,7 @@ Result RunOnce(int baud, int type, int version, bool cold, uint32_t seed) {
     ConfigImage image;
     RecordingView view;
     DeviceLink link(form, image.Bytes(), view);
+    LinkFormBinding binding(link, form);
     link.Engine().SetSettings({.portOverride = device.SlavePath()});
     PollLoop loop;
     loop.AddTimer(link.Engine().Adas());
