@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "foundation/settings_store.h"
+#include "foundation/strings.h"
 #include "foundation/settings_values.h"
 #include "config/cid_defaults.h"
 #include "foundation/startup.h"
@@ -122,10 +123,7 @@ FileResult ConfiguratorSession::ExportMemory() {
 }
 
 std::string BackupFileName(int deviceType, int deviceVersion, std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string stamp = FormatLocalTime(when, "%Y%m%d-%H%M%S");
     std::string type = deviceType > 32 && deviceType < 127 && deviceType != '/' && deviceType != '\\'
                            ? std::string(1, char(deviceType))
                            : std::to_string(deviceType);

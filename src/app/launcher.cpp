@@ -9,6 +9,7 @@
 #include "foundation/settings_values.h"
 #include "config/page_shaping.h"
 #include "link/port_names.h"
+#include "foundation/hex.h"
 
 namespace morvane {
 
@@ -21,7 +22,6 @@ constexpr uint32_t kBlack = Rgb(0, 0, 0);
 
 constexpr int kSearchLastPort = 64;
 
-bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -40,29 +40,6 @@ std::optional<int> ParseInt(const std::string& text) {
     auto [ptr, ec] = std::from_chars(first, t.data() + t.size(), value);
     if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
     return value;
-}
-
-std::string Hex(const uint8_t* data, size_t n) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 0xF];
-    }
-    return out;
-}
-
-// The bytes of hexadecimal text; nullopt when it is not whole pairs of digits.
-std::optional<std::vector<uint8_t>> FromHex(const std::string& text) {
-    if (text.size() % 2 != 0) return std::nullopt;
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < text.size(); i += 2) {
-        unsigned v = 0;
-        auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + i + 2, v, 16);
-        if (ec != std::errc() || ptr != text.data() + i + 2) return std::nullopt;
-        out.push_back(static_cast<uint8_t>(v));
-    }
-    return out;
 }
 
 // Try rows by product number - 1.
@@ -215,7 +192,7 @@ void Launcher::Activate() {
 std::string Launcher::ChoosePortName() const {
     const std::string& override = env_.startup.PortOverride;
     std::string name;
-    if (StartsWith(override, "COM") || IsDevicePath(override)) name = override;
+    if (override.starts_with("COM") || IsDevicePath(override)) name = override;
     else name = Read("comport");
     if (name.empty()) name = "COM1";
     return name;
@@ -252,7 +229,7 @@ void Launcher::OnPortOpen(int error) {
 void Launcher::ReportPortProblem(const std::string& reason) {
     const std::string name = DisplayPortName(port_.DeviceName());
     std::string text = reason.empty() ? "cannot be opened" : reason;
-    if (!StartsWith(text, name) && !(port_.OpenedPath().size() && StartsWith(text, port_.OpenedPath())))
+    if (!text.starts_with(name) && !(port_.OpenedPath().size() && text.starts_with(port_.OpenedPath())))
         text = name + ": " + text;
     controls_.SetText("PortError", text);
     // The search tries ports that mostly do not exist: no messages there.
@@ -270,19 +247,19 @@ void Launcher::AsynComm321RxChar(int count) {
     (void)count;
     uint8_t buf[256];
     for (;;) {
-        int n = port_.Read(buf, static_cast<int>(sizeof buf));
+        int n = port_.Read(buf);
         if (n <= 0) break;
-        ReceiveBytes(buf, n);
+        ReceiveBytes(std::span<const uint8_t>(buf, size_t(n)));
     }
 }
 
-void Launcher::ReceiveBytes(const uint8_t* data, int count) {
-    if (count < 0) return;
+void Launcher::ReceiveBytes(std::span<const uint8_t> bytes) {
+    const int count = static_cast<int>(bytes.size());
     if (rxCount_ + count > static_cast<int>(rx_.size())) {
         rxCount_ = 0;  // more than six bytes before evaluation: all dropped
         return;
     }
-    for (int i = 0; i < count; ++i) rx_[static_cast<size_t>(rxCount_++)] = data[i];
+    for (int i = 0; i < count; ++i) rx_[static_cast<size_t>(rxCount_++)] = bytes[size_t(i)];
     if (rxCount_ == static_cast<int>(rx_.size())) Evaluate();
 }
 
@@ -388,7 +365,7 @@ void Launcher::StateStep() {
             break;
         }
         if (connectionType_ != 2) {
-            port_.Write(kProbeFrame.data(), static_cast<int>(kProbeFrame.size()));
+            port_.Write(kProbeFrame);
         } else {
             const std::string place = Read("User_Place");
             if (!place.empty()) controls_.SetText("RadioGroup1", place);
@@ -427,7 +404,7 @@ void Launcher::StateStep() {
         break;
     case kSearchProbe:
         state_ = kSearchEvaluate;
-        port_.Write(kProbeFrame.data(), static_cast<int>(kProbeFrame.size()));
+        port_.Write(kProbeFrame);
         rxCount_ = 0;
         break;
     case kSearchEvaluate:
@@ -481,13 +458,13 @@ void Launcher::RelayPoll() {
         return;
     }
     lastRelayMessage_.clear();
-    if (StartsWith(reply, "AES=")) {
+    if (reply.starts_with("AES=")) {
         TakeRelayKey(reply);
-    } else if (StartsWith(reply, "P400")) {
-        std::optional<std::vector<uint8_t>> bytes = FromHex(reply.substr(4));
+    } else if (reply.starts_with("P400")) {
+        std::optional<std::vector<uint8_t>> bytes = HexToBytes(std::string_view(reply).substr(4));
         if (!bytes || bytes->empty()) return;  // no answer bytes: an empty reply
         rxCount_ = 0;
-        ReceiveBytes(bytes->data(), static_cast<int>(bytes->size()));
+        ReceiveBytes(*bytes);
     }
 }
 
@@ -495,14 +472,14 @@ void Launcher::RelaySendProbe() {
     if (!relay_) return;
     std::string reply;
     try {
-        reply = relay_->SendData(Hex(kProbeFrame.data(), kProbeFrame.size()));
+        reply = relay_->SendData(BytesToHex(kProbeFrame));
     } catch (const std::exception& e) {
         ShowOnce(lastRelayMessage_, e.what());
         return;
     }
     lastRelayMessage_.clear();
-    if (StartsWith(reply, "AES=")) TakeRelayKey(reply);
-    else if (StartsWith(reply, "P408") || StartsWith(reply, "P401")) relayCountdown_ = 20;
+    if (reply.starts_with("AES=")) TakeRelayKey(reply);
+    else if (reply.starts_with("P408") || reply.starts_with("P401")) relayCountdown_ = 20;
 }
 
 // ---------------------------------------------------------------- user actions
@@ -512,7 +489,7 @@ void Launcher::ComboBox3Change(const std::string& text) {
     if (IsDevicePath(text)) {
         stored = text;
     } else {
-        std::optional<int> n = StartsWith(text, "COM") ? ComNumber(text) : std::nullopt;
+        std::optional<int> n = text.starts_with("COM") ? ComNumber(text) : std::nullopt;
         if (!n || *n < 1) {
             view_.Message("ERROR");
             return;
@@ -558,7 +535,7 @@ void Launcher::RadioGroup1Click(int index) {
     if (!relay_) return;
     try {
         std::string reply = relay_->Login();
-        if (StartsWith(reply, "AES=")) TakeRelayKey(reply);
+        if (reply.starts_with("AES=")) TakeRelayKey(reply);
     } catch (const std::exception& e) {
         view_.Message(e.what());
     }
@@ -671,7 +648,7 @@ void Launcher::Button13Click() {
 
 bool Launcher::UsbSetSave(const std::string& name) {
     std::string stored;
-    if (StartsWith(name, "COM")) stored = "\\\\.\\" + name;
+    if (name.starts_with("COM")) stored = "\\\\.\\" + name;
     else if (IsDevicePath(name)) stored = name;
     else return false;
     controls_.SetText("ComboBox3", name);

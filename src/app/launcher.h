@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,7 @@ public:
     // AsynComm321RxChar: takes the bytes waiting on the port.
     void AsynComm321RxChar(int count);
     // The receive handler on bytes from any source (serial or relay).
-    void ReceiveBytes(const uint8_t* data, int count);
+    void ReceiveBytes(std::span<const uint8_t> bytes);
 
     // User actions.
     void ComboBox3Change(const std::string& text);  // port choice

@@ -42,27 +42,20 @@ private:
     std::vector<Connection> connections_;
 };
 
-// The commands the pages start on the configurator's device link. The
-// phonebook conversation is served elsewhere: its two hooks start it
-// (nothing starts while unset).
+// The commands the pages start on the configurator's device link. The SIM
+// phonebook has no conversation on the link yet: its commands start nothing.
 class DeviceLinkCommands : public PageCommands {
 public:
     explicit DeviceLinkCommands(DeviceLink& link) : link_(link) {}
     int State() const override { return link_.TxCel(); }
     void StartNumberListRead() override { link_.Transfer().StartNumberListRead(); }
     void StartNumberListWrite() override { link_.Transfer().StartNumberListWrite(); }
-    void StartPhonebookRead() override {
-        if (OnPhonebookRead) OnPhonebookRead();
-    }
-    void StartPhonebookWrite() override {
-        if (OnPhonebookWrite) OnPhonebookWrite();
-    }
+    void StartPhonebookRead() override {}
+    void StartPhonebookWrite() override {}
     void StartPstnSend() override { link_.Transfer().StartPstnSend(); }
     void StartPcCodeChange(const std::string& oldCode, const std::string& newCode) override {
         link_.Transfer().StartPcCodeChange(oldCode, newCode);
     }
-    std::function<void()> OnPhonebookRead;
-    std::function<void()> OnPhonebookWrite;
 
 private:
     DeviceLink& link_;

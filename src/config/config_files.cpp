@@ -53,7 +53,7 @@ bool ReadUpTo(const std::string& path, size_t limit, std::vector<uint8_t>& out, 
 }  // namespace
 
 FileResult WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    int err = ReplaceFileAtomically(path, bytes.data(), bytes.size());
+    int err = ReplaceFileAtomically(path, bytes);
     if (err != 0) return Failure(SystemError(path, err));
     return {};
 }
@@ -170,7 +170,7 @@ std::string MemoryExportText(const ConfigImage& image) {
         out += "dddddddd00";
         out += char('0' + k);
         out += "000#";
-        out += BytesToHex(image.Data() + PageOffset(ConfigPageNumber(k)), 256);
+        out += BytesToHex(image.Bytes().subspan(PageOffset(ConfigPageNumber(k)), 256));
     }
     return out;
 }

@@ -23,6 +23,7 @@ public:
     const uint8_t* Data() const { return bytes_.data(); }
     size_t Size() const { return bytes_.size(); }
     std::span<uint8_t> Bytes() { return bytes_; }
+    std::span<const uint8_t> Bytes() const { return bytes_; }
 
     // Every byte := 0 (the BUS defaults are not written again).
     void Clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/strings.h"
 #include "foundation/settings_values.h"
 #include "config/cid_defaults.h"
 #include "config/device_charmap.h"
@@ -11,11 +12,6 @@ namespace morvane {
 
 namespace {
 
-std::string N(const std::string& base, int n) { return base + std::to_string(n); }
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 int CharCount(const std::string& utf8) { return int(Utf8Length(utf8)); }
 
@@ -42,7 +38,7 @@ constexpr TypeLists kTypeLists[] = {
 // suffix, or 0.
 int OutputOf(const std::string& key, const std::string& prefix, const std::string& suffix = {}) {
     if (key.size() != prefix.size() + 1 + suffix.size() || key.compare(0, prefix.size(), prefix) != 0) return 0;
-    if (!suffix.empty() && !EndsWith(key, suffix)) return 0;
+    if (!suffix.empty() && !key.ends_with(suffix)) return 0;
     const char d = key[prefix.size()];
     return d >= '1' && d <= '4' ? d - '0' : 0;
 }
@@ -55,7 +51,7 @@ bool EndsWithAccent(const std::string& utf8) {
     static const std::array<const char*, 16> accents = {"é", "á", "ű", "ő", "ú", "ö", "ü", "ó",
                                                         "É", "Á", "Ű", "Ő", "Ú", "Ö", "Ü", "Ó"};
     for (const char* a : accents)
-        if (EndsWith(utf8, a)) return true;
+        if (utf8.ends_with(a)) return true;
     return false;
 }
 
@@ -76,13 +72,13 @@ std::vector<std::string> RecipientCaptions(const SettingsModel& model, const std
     std::vector<std::string> captions;
     for (int n = 1; n <= 8; ++n) {
         if (model.PhoneSet(n)) {
-            std::string text = model.Text(N("MaskEdit", n));
+            std::string text = model.Text(NumberedName("MaskEdit", n));
             while (!text.empty() && text.back() == ' ') text.pop_back();
             captions.push_back(text);
         } else if (deviceType == 'P' && n >= 5 && ShortListForP(list)) {
             captions.emplace_back();
         } else {
-            captions.push_back(N("Phone", n));
+            captions.push_back(NumberedName("Phone", n));
         }
     }
     return captions;
@@ -147,7 +143,7 @@ bool PageRules::ListsFollowType(const std::string& type) {
 void PageRules::ApplyPanelType() {
     const int panel = model_.Value("ComboBox15");
     const bool outputs = panel <= 0;
-    for (int n = 2; n <= 4; ++n) form_.Controls().SetVisible(N("page:OUT", n), outputs);
+    for (int n = 2; n <= 4; ++n) form_.Controls().SetVisible(NumberedName("page:OUT", n), outputs);
     model_.SetEnabled("jammerKI2", outputs);
     model_.SetEnabled("CheckBox2", panel == 2);
     model_.SetEnabled("CheckBox12", panel == 1);
@@ -161,7 +157,7 @@ bool PageRules::ApplyOutputRule(const std::string& key) {
     if (int n = OutputOf(key, "KI", "SECMIN")) {
         // The unit shows the time in its own terms; when that changes the
         // shown value, the value's own rule then sets OutputTime from it.
-        const std::string spin = N("SpinKI", n);
+        const std::string spin = NumberedName("SpinKI", n);
         const int before = model_.Value(spin);
         model_.SetOutputUnit(n, model_.Value(key));
         if (model_.Value(spin) != before) model_.SetOutputTimeValue(n, model_.Value(spin));
@@ -172,7 +168,7 @@ bool PageRules::ApplyOutputRule(const std::string& key) {
         return true;
     }
     if (int n = OutputOf(key, "CheckBox1KI")) {
-        model_.SetEnabled(N("CheckBox3KI", n), model_.Checked(key));
+        model_.SetEnabled(NumberedName("CheckBox3KI", n), model_.Checked(key));
         return true;
     }
     return false;
@@ -254,7 +250,7 @@ void PageRules::ApplyAll() {
 
 bool PageRules::PhoneMenu(int n, const std::string& item) {
     if (n < 1 || n > 8) return false;
-    const std::string key = N("MaskEdit", n);
+    const std::string key = NumberedName("MaskEdit", n);
     if (item == "Delete") model_.SetText(key, "");
     else if (item == "+3630" || item == "+3620") model_.SetText(key, item);
     else return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/strings.h"
 #include "config/configurator.h"
 #include "foundation/settings_values.h"
 #include "foundation/startup.h"
@@ -17,7 +18,6 @@ using mm::FieldDef;
 
 namespace {
 
-std::string N(const std::string& base, int n) { return base + std::to_string(n); }
 
 bool ResetsGprsOptions(int t) { return TypeIsOneOf(t, "HIKLNO"); }
 
@@ -236,14 +236,14 @@ void EncodeModel(const SettingsModel& m, ConfigImage& img, const CodecContext& c
 
     // Outputs.
     for (int n = 1; n <= 4; ++n) {
-        const int index = m.Value(N("ComboKi", n));
+        const int index = m.Value(NumberedName("ComboKi", n));
         uint8_t mode = 0;
         uint8_t extended = mm::kExtendedNone;
         if (index < 3) {
             if (index == 1) mode |= mm::kModeBistable;
-            if (m.Checked(N("CheckBox2KI", n))) mode |= mm::kModeOnAlarm;
-            if (m.Checked(N("CheckBox1KI", n))) mode |= mm::kModeOnCall;
-            if (!m.Checked(N("CheckBox3KI", n))) mode |= mm::kModeNoCallerId;
+            if (m.Checked(NumberedName("CheckBox2KI", n))) mode |= mm::kModeOnAlarm;
+            if (m.Checked(NumberedName("CheckBox1KI", n))) mode |= mm::kModeOnCall;
+            if (!m.Checked(NumberedName("CheckBox3KI", n))) mode |= mm::kModeNoCallerId;
             if (index == 2) mode |= mm::kModeArmedState;
             if (n == 1 && m.Checked("CheckBox5KI1")) mode |= mm::kModeSmsOnChange;
         } else {
@@ -295,7 +295,7 @@ void EncodeModel(const SettingsModel& m, ConfigImage& img, const CodecContext& c
     // Phone numbers: digits and "+" up to the first other character, which
     // stores the terminator (a full number puts it into the next field).
     for (int n = 1; n <= 8; ++n) {
-        const std::string& t = m.Text(N("MaskEdit", n));
+        const std::string& t = m.Text(NumberedName("MaskEdit", n));
         const uint32_t off = mm::PhoneOffset(n);
         for (size_t i = 0; i <= 16; ++i) {
             const char ch = i < t.size() ? t[i] : '\0';
@@ -324,16 +324,16 @@ void EncodeModel(const SettingsModel& m, ConfigImage& img, const CodecContext& c
         const uint32_t o = mm::ServerOffset(s);
         const int c = s + 1;
         const std::pair<uint32_t, std::string> choices[] = {
-            {mm::kSrvDns1, N("DNS1_", c)}, {mm::kSrvDns2, N("DNS2_", c)}, {mm::kSrvKey, N("KULCS", c)}};
+            {mm::kSrvDns1, NumberedName("DNS1_", c)}, {mm::kSrvDns2, NumberedName("DNS2_", c)}, {mm::kSrvKey, NumberedName("KULCS", c)}};
         for (const auto& [field, key] : choices) {
             if (m.Value(key) == 1)
                 img[o + field] = 0xFF;
             else
                 WriteImageText(img, o + field, m.Text(key), 16, type);
         }
-        const int prot = m.Value(N("PROT", c));
+        const int prot = m.Value(NumberedName("PROT", c));
         img[o + mm::kSrvProtocol] = prot == 0 ? 255 : uint8_t(prot);
-        img[o + mm::kSrvTcp] = m.Value(N("UDPTCP", c)) == 0 ? 1 : 0;
+        img[o + mm::kSrvTcp] = m.Value(NumberedName("UDPTCP", c)) == 0 ? 1 : 0;
     }
     // Host endpoint command (over the speed text).
     img[mm::kHostCommand] = 0x22;
@@ -366,7 +366,7 @@ void EncodeSettings(const SettingsModel& model, ConfigImage& image, const CodecC
 void DecodeSettings(ConfigImage& img, SettingsModel& m, const CodecContext& ctx) {
     const int type = ctx.deviceType;
 
-    for (int n = 1; n <= 8; ++n) m.SetText(N("MaskEdit", n), ReadImageRaw(img, mm::PhoneOffset(n)));
+    for (int n = 1; n <= 8; ++n) m.SetText(NumberedName("MaskEdit", n), ReadImageRaw(img, mm::PhoneOffset(n)));
     // Endpoint commands first: the speed and lift texts share their bytes,
     // and reading those texts writes the bytes back in PC form, which must
     // not be mapped a second time.
@@ -433,10 +433,10 @@ void DecodeSettings(ConfigImage& img, SettingsModel& m, const CodecContext& ctx)
         const uint32_t o = mm::ServerOffset(s);
         const int c = s + 1;
         const uint8_t prot = img[o + mm::kSrvProtocol];
-        m.SetValue(N("PROT", c), prot == 0 || prot == 255 ? 0 : prot);
-        m.SetValue(N("UDPTCP", c), img[o + mm::kSrvTcp] == 1 ? 0 : 1);
+        m.SetValue(NumberedName("PROT", c), prot == 0 || prot == 255 ? 0 : prot);
+        m.SetValue(NumberedName("UDPTCP", c), img[o + mm::kSrvTcp] == 1 ? 0 : 1);
         const std::pair<uint32_t, std::string> choices[] = {
-            {mm::kSrvDns1, N("DNS1_", c)}, {mm::kSrvDns2, N("DNS2_", c)}, {mm::kSrvKey, N("KULCS", c)}};
+            {mm::kSrvDns1, NumberedName("DNS1_", c)}, {mm::kSrvDns2, NumberedName("DNS2_", c)}, {mm::kSrvKey, NumberedName("KULCS", c)}};
         for (const auto& [field, key] : choices) {
             const std::string t = ReadImageText(img, o + field, 16, type);
             // An empty field (0xFF) is "AUTO" / "OFF" as well as a single space.
@@ -459,20 +459,20 @@ void DecodeSettings(ConfigImage& img, SettingsModel& m, const CodecContext& ctx)
             index = (mode & mm::kModeBistable) ? 1 : 0;
             if (mode & mm::kModeArmedState) index = 2;
         }
-        m.SetValue(N("ComboKi", n), index);
-        m.SetChecked(N("CheckBox2KI", n), mode & mm::kModeOnAlarm);
-        m.SetChecked(N("CheckBox1KI", n), mode & mm::kModeOnCall);
-        m.SetChecked(N("CheckBox3KI", n), !(mode & mm::kModeNoCallerId));
+        m.SetValue(NumberedName("ComboKi", n), index);
+        m.SetChecked(NumberedName("CheckBox2KI", n), mode & mm::kModeOnAlarm);
+        m.SetChecked(NumberedName("CheckBox1KI", n), mode & mm::kModeOnCall);
+        m.SetChecked(NumberedName("CheckBox3KI", n), !(mode & mm::kModeNoCallerId));
         if (n == 1) {
             m.SetChecked("CheckBox5KI1", mode & mm::kModeSmsOnChange);
             m.SetValue("KI1SECMIN", 0);
         }
         const int seconds = mm::ReadBE16(img, mm::OutputTimeOffset(n));
-        m.SetValue(N("SpinKI", n), seconds);
+        m.SetValue(NumberedName("SpinKI", n), seconds);
         m.OutputTime[size_t(n - 1)] = seconds;
         // The type rule without the device clamp: a type the device holds is
         // shown and written back as it is.
-        m.SetOutputType(n, m.Value(N("ComboKi", n)), type, false);
+        m.SetOutputType(n, m.Value(NumberedName("ComboKi", n)), type, false);
     }
 
     m.SetValue("GPSstampALL", mm::ReadLE16(img, mm::kGpsStamp) + 1);
@@ -512,7 +512,7 @@ void DecodeSettings(ConfigImage& img, SettingsModel& m, const CodecContext& ctx)
     for (int i = 0; i < SettingsModel::kBusChannels; ++i) m.SetPoint[size_t(i)] = img[mm::kBusSetPoints + uint32_t(i)];
 
     // The door-phone editor's copies and its own bytes.
-    for (int n = 1; n <= 8; ++n) m.SetText(N("TDPhone1.MaskEdit", n), m.Text(N("MaskEdit", n)));
+    for (int n = 1; n <= 8; ++n) m.SetText(NumberedName("TDPhone1.MaskEdit", n), m.Text(NumberedName("MaskEdit", n)));
     m.SetValue("TDPhone1.SpinEdit4", m.Value("SpinEdit4"));
     m.SetValue("TDPhone1.SpinEdit18", m.Value("SpinEdit18"));
     m.SetChecked("TDPhone1.CheckEgyeb2", m.Checked("CheckEgyeb2"));
@@ -541,17 +541,17 @@ bool PrepareFullWrite(SettingsModel& m, const CodecContext& ctx, View& view, std
     if (ctx.deviceType == 'Q') {
         for (const auto& [from, to] : {std::pair{1, 2}, std::pair{3, 4}}) {
             for (const char* base : {"APNNAME", "KULCS"}) {
-                SettingControl& dst = m.At(N(base, to));
-                const SettingControl& src = m.At(N(base, from));
+                SettingControl& dst = m.At(NumberedName(base, to));
+                const SettingControl& src = m.At(NumberedName(base, from));
                 dst.value = src.value;
                 dst.text = src.text;
             }
-            m.SetValue(N("PROT", to), m.Value(N("PROT", from)));
-            m.SetValue(N("UDPTCP", to), m.Value(N("UDPTCP", from)));
+            m.SetValue(NumberedName("PROT", to), m.Value(NumberedName("PROT", from)));
+            m.SetValue(NumberedName("UDPTCP", to), m.Value(NumberedName("UDPTCP", from)));
         }
     }
     if (ctx.deviceType == 'N') {
-        for (int s = 2; s <= 4; ++s) m.SetValue(N("PROT", s), 0);
+        for (int s = 2; s <= 4; ++s) m.SetValue(NumberedName("PROT", s), 0);
         if (m.Value("ComboBox17") > 7) m.SetValue("ComboBox17", 7);
         if (m.Value("ComboBox16") > 4) m.SetValue("ComboBox16", 4);
     }

@@ -75,10 +75,10 @@ std::string VoiceRecordButton(int slot) { return "VoiceRec" + std::to_string(slo
 
 // ---------------------------------------------------------------- WAV files
 
-std::optional<size_t> FindWavDataTag(const uint8_t* head, size_t size) {
-    const size_t n = std::min(size, kHeadBytes);
+std::optional<size_t> FindWavDataTag(std::span<const uint8_t> head) {
+    const size_t n = std::min(head.size(), kHeadBytes);
     for (size_t i = 0; i + 4 <= n; ++i)
-        if (std::memcmp(head + i, "data", 4) == 0) return i;
+        if (std::memcmp(head.data() + i, "data", 4) == 0) return i;
     return std::nullopt;
 }
 
@@ -89,7 +89,7 @@ WavCheck CheckWavFile(const std::string& path) {
     in.read(reinterpret_cast<char*>(head), sizeof head);
     if (in.bad()) return WavCheck::kUnreadable;
     const auto got = static_cast<size_t>(in.gcount());
-    return FindWavDataTag(head, got) ? WavCheck::kOk : WavCheck::kNoDataTag;
+    return FindWavDataTag({head, got}) ? WavCheck::kOk : WavCheck::kNoDataTag;
 }
 
 std::vector<uint8_t> MakeDeviceWav(const std::vector<uint8_t>& samples) {

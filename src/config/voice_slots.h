@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ std::string VoiceRecordButton(int slot);
 
 // Offset of the first "data" tag that lies wholly in the first 256 bytes of
 // head, or nullopt.
-std::optional<size_t> FindWavDataTag(const uint8_t* head, size_t size);
+std::optional<size_t> FindWavDataTag(std::span<const uint8_t> head);
 
 enum class WavCheck { kOk, kNoDataTag, kUnreadable };
 // Reads the first 256 bytes of the file and looks for the "data" tag.

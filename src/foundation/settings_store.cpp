@@ -255,7 +255,7 @@ bool SettingsStore::Write(const std::string& key, const std::string& name, const
         options.mode = 0600;
         options.keepMode = true;
         options.followSymlink = true;
-        return ReplaceFileAtomically(path, reinterpret_cast<const uint8_t*>(content.data()), content.size(),
+        return ReplaceFileAtomically(path, AsBytes(content),
                                      options) == 0;
     } catch (...) {
         return false;

@@ -22,8 +22,8 @@ enum class CreateResult { Created, Existed, Failed };
 
 // Creates the file with the bytes only when no file of that name exists;
 // an existing file is left alone.
-CreateResult CreateNewFile(const std::string& path, const uint8_t* data, size_t size) {
-    std::string tmp = WriteTemporaryBeside(path, data, size);
+CreateResult CreateNewFile(const std::string& path, std::span<const uint8_t> data) {
+    std::string tmp = WriteTemporaryBeside(path, data);
     if (!tmp.empty()) {
         int rc = ::link(tmp.c_str(), path.c_str());
         int err = errno;
@@ -34,7 +34,7 @@ CreateResult CreateNewFile(const std::string& path, const uint8_t* data, size_t 
     }
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return errno == EEXIST ? CreateResult::Existed : CreateResult::Failed;
-    bool ok = WriteAll(fd, data, size);
+    bool ok = WriteAll(fd, data);
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
         ::unlink(path.c_str());
@@ -67,7 +67,7 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
         content += line;
         content += "\r\n";
     }
-    return ReplaceFileAtomically(path, reinterpret_cast<const uint8_t*>(content.data()), content.size()) == 0;
+    return ReplaceFileAtomically(path, AsBytes(content)) == 0;
 }
 
 SpecFunc ReadSpecFunc(const std::string& startDir) {
@@ -123,7 +123,7 @@ bool AppendHttpLog(const std::string& startDir, const std::string& text, std::op
     // No O_CREAT: a missing trace file stays missing.
     int fd = ::open(SideFilePath(startDir, HttpLogFile).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, FormatHttpLogLine(when, text, txCel) + "\r\n");
+    bool ok = WriteAll(fd, AsBytes(FormatHttpLogLine(when, text, txCel) + "\r\n"));
     ok = (::close(fd) == 0) && ok;
     return ok;
 }
@@ -135,7 +135,7 @@ const std::vector<uint8_t>& BaseWavBytes() {
 
 bool WriteBaseWav(const std::string& startDir) {
     const auto& b = BaseWavBytes();
-    return ReplaceFileAtomically(SideFilePath(startDir, BaseWavFile), b.data(), b.size()) == 0;
+    return ReplaceFileAtomically(SideFilePath(startDir, BaseWavFile), b) == 0;
 }
 
 std::string SoundFileName(int slot) { return "sound" + std::to_string(slot) + ".wav"; }
@@ -144,7 +144,7 @@ std::array<SoundSlot, SoundSlotCount> PrepareSoundFiles(const std::string& start
     std::array<SoundSlot, SoundSlotCount> slots{};
     const auto& b = BaseWavBytes();
     for (int i = 0; i < SoundSlotCount; ++i) {
-        CreateResult r = CreateNewFile(SideFilePath(startDir, SoundFileName(i + 1)), b.data(), b.size());
+        CreateResult r = CreateNewFile(SideFilePath(startDir, SoundFileName(i + 1)), b);
         slots[static_cast<size_t>(i)].existed = r == CreateResult::Existed;
         slots[static_cast<size_t>(i)].created = r == CreateResult::Created;
     }

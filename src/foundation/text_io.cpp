@@ -39,7 +39,9 @@ std::vector<std::string> SplitLines(const std::string& content) {
     return lines;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+    const uint8_t* data = bytes.data();
+    size_t size = bytes.size();
     size_t done = 0;
     while (done < size) {
         ssize_t n = ::write(fd, data + done, size - done);
@@ -52,18 +54,14 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    return WriteAll(fd, reinterpret_cast<const uint8_t*>(data.data()), data.size());
-}
-
-std::string WriteTemporaryBeside(const std::string& path, const uint8_t* data, size_t size, unsigned mode) {
+std::string WriteTemporaryBeside(const std::string& path, std::span<const uint8_t> data, unsigned mode) {
     std::filesystem::path target(path);
     std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return {};
     ::fchmod(fd, static_cast<mode_t>(mode));
     int err = 0;
-    if (!WriteAll(fd, data, size) || ::fsync(fd) != 0) err = errno;
+    if (!WriteAll(fd, data) || ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
         ::unlink(tmpl.c_str());
@@ -73,7 +71,7 @@ std::string WriteTemporaryBeside(const std::string& path, const uint8_t* data, s
     return tmpl;
 }
 
-int ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size, const ReplaceOptions& options) {
+int ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data, const ReplaceOptions& options) {
     std::string target = path;
     if (options.followSymlink) {
         std::error_code ec;
@@ -86,7 +84,7 @@ int ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t s
     unsigned mode = options.mode;
     struct stat st {};
     if (options.keepMode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    std::string tmp = WriteTemporaryBeside(target, data, size, mode);
+    std::string tmp = WriteTemporaryBeside(target, data, mode);
     if (tmp.empty()) return errno;
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         int err = errno;

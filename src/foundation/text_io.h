@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvane {
@@ -17,13 +19,15 @@ std::string HomeDirectory();
 std::vector<std::string> SplitLines(const std::string& content);
 // Writes every byte to the descriptor, retrying after interruptions; false
 // on an error (errno tells why).
-bool WriteAll(int fd, const uint8_t* data, size_t size);
-bool WriteAll(int fd, const std::string& data);
+bool WriteAll(int fd, std::span<const uint8_t> data);
+// The characters of a text as bytes.
+inline std::span<const uint8_t> AsBytes(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
 // Writes the bytes to a new temporary file with the permission bits `mode`
 // in the folder of `path`, flushed to disk; returns its name, or empty with
 // errno set.
-std::string WriteTemporaryBeside(const std::string& path, const uint8_t* data, size_t size,
-                                 unsigned mode = 0644);
+std::string WriteTemporaryBeside(const std::string& path, std::span<const uint8_t> data, unsigned mode = 0644);
 
 struct ReplaceOptions {
     // Permission bits of the file written.
@@ -38,8 +42,7 @@ struct ReplaceOptions {
 // rename over the target, fsync of the folder), so a reader never sees it
 // half written. Returns 0, or the errno value of the failure; then the old
 // file, if any, is left as it was and no temporary file remains.
-int ReplaceFileAtomically(const std::string& path, const uint8_t* data, size_t size,
-                          const ReplaceOptions& options = {});
+int ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data, const ReplaceOptions& options = {});
 // The whole file; nullopt when it cannot be opened or read (errno tells why).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

@@ -344,14 +344,16 @@ void TAsynComm32::Lose() {
     if (OnLost) OnLost(*this, message);
 }
 
-int TAsynComm32::Write(const uint8_t* data, int count) {
+int TAsynComm32::Write(std::span<const uint8_t> bytes) {
+    const uint8_t* data = bytes.data();
+    const int count = static_cast<int>(bytes.size());
     if (fd_ < 0 || !data || count <= 0) return 0;
     if (!pending_.empty()) {
         // The previous block is still going out: see whether the driver takes
         // the rest now; if not, this block is dropped.
         FlushPending();
         if (fd_ < 0 || !pending_.empty()) {
-            if (trace_) trace_->Dropped(data, count);
+            if (trace_) trace_->Dropped(bytes);
             return 0;
         }
     }
@@ -363,7 +365,7 @@ int TAsynComm32::Write(const uint8_t* data, int count) {
         if (errno != EAGAIN) return 0;  // the device refused it (lost: the poll reports it)
         n = 0;
     }
-    if (trace_) trace_->Sent(data, count);
+    if (trace_) trace_->Sent(bytes);
     if (n < count) pending_.assign(data + n, data + count);
     if (activeEvents_ & Bit(TC32EventState::evTxEmpty)) {
         txEmptyDue_ = true;
@@ -396,7 +398,9 @@ int TAsynComm32::TxEmptyCheckMs() const {
     return std::max<int>(0, static_cast<int>(left.count()));
 }
 
-int TAsynComm32::Read(uint8_t* buffer, int count) {
+int TAsynComm32::Read(std::span<uint8_t> into) {
+    uint8_t* buffer = into.data();
+    const int count = static_cast<int>(into.size());
     if (fd_ < 0 || !buffer || count <= 0) return 0;
     ssize_t n;
     do {
@@ -414,7 +418,7 @@ int TAsynComm32::Read(uint8_t* buffer, int count) {
     if (options_ & Bit(TAsynComm32Option::osNullStrip)) {
         n = std::remove(buffer, buffer + n, uint8_t{0}) - buffer;
     }
-    if (trace_ && n > 0) trace_->Received(buffer, static_cast<int>(n));
+    if (trace_ && n > 0) trace_->Received(into.first(size_t(n)));
     return static_cast<int>(n);
 }
 

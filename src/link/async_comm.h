@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,10 +92,10 @@ public:
     // Starts a write and returns at once: the byte count accepted, or 0 when
     // the previous write has not finished (the new block is dropped) or the
     // port is closed.
-    int Write(const uint8_t* data, int count);
-    int Write(const std::vector<uint8_t>& data) { return Write(data.data(), static_cast<int>(data.size())); }
+    int Write(std::span<const uint8_t> data);
+    int Write(const std::vector<uint8_t>& data) { return Write(std::span<const uint8_t>(data)); }
     // Reads up to count bytes already waiting; returns the number read.
-    int Read(uint8_t* buffer, int count);
+    int Read(std::span<uint8_t> buffer);
     // Bytes waiting in the input queue.
     int InQueue() const;
 

@@ -11,8 +11,9 @@ using M = MemoryLayout;
 }  // namespace
 
 bool ConfigTransfer::Owns(int t) const {
-    return (t >= kByteRead && t <= kServerWrite) || (t >= kPageRead && t <= kNumberListWrite && t != 113) ||
-           t == kPcCodeRead || t == kPcCodeWrite || t == kClock;
+    return (t >= kByteRead && t <= kServerWrite) || t == kPageRead || t == kPageWrite || t == kContactIdRead ||
+           t == kServerRead || t == kNumberListRead || t == kNumberListWrite || t == kPcCodeRead ||
+           t == kPcCodeWrite || t == kClock;
 }
 
 // ---------------------------------------------------------------- requests
@@ -280,7 +281,7 @@ bool ConfigTransfer::BlockReply(int txCel) {
     const int count = engine_.RxCount();
     std::span<uint8_t> memory = engine_.Memory();
     if (txCel == kRecordRead) {
-        if (count != 39 || rx[2] != engine_.TxBuffer()[2] || rx[38] != ByteSum(rx + 6, 32)) return false;
+        if (count != 39 || rx[2] != engine_.TxBuffer()[2] || rx[38] != ByteSum({rx + 6, 32})) return false;
         const int index = engine_.TransferIndex();
         std::copy_n(rx + 6, 32, memory.begin() + size_t(index) * 32);
         engine_.ProgressStep();
@@ -292,7 +293,7 @@ bool ConfigTransfer::BlockReply(int txCel) {
     }
     const bool blockState = txCel == kPageRead || txCel == kContactIdRead || txCel == kServerRead ||
                             txCel == kNumberListRead || txCel == kPcCodeRead;
-    if (!blockState || count != 257 || rx[256] != ByteSum(rx, 256)) return false;
+    if (!blockState || count != 257 || rx[256] != ByteSum({rx, 256})) return false;
     blockErrorCount_ = 0;
     uint8_t block[256];
     std::copy_n(rx, 256, block);
@@ -502,8 +503,8 @@ bool ConfigTransfer::Frame(int txCel, const uint8_t* f) {
                 engine_.SetStatus("Data sent successful!");
                 HideProgress();
                 EnableButtons();
-                if (engine_.CallerState() == 8988) {  // the test bench's write
-                    engine_.SetTxCel(8988);
+                if (engine_.CallerState() == kTestBenchAfterWrite) {
+                    engine_.SetTxCel(kTestBenchAfterWrite);
                     engine_.SetCallerState(0);
                 }
             }

@@ -33,6 +33,8 @@ public:
     static constexpr int kClock = 210;
 
     static constexpr int kBlockErrorLimit = 30;
+    // The test bench's write goes on here after the clock (its caller state).
+    static constexpr int kTestBenchAfterWrite = 8988;
 
     explicit ConfigTransfer(LinkEngine& engine) : engine_(engine) {}
 

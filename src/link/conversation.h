@@ -22,6 +22,9 @@ public:
     // A six-byte answer with a valid check pair. True when the state has a
     // rule for it (taken or waiting); false lets the engine drop it.
     virtual bool Frame(int txCel, const uint8_t* f) { (void)txCel; (void)f; return false; }
+    // The state's answer arrives over several ticks: the link timer keeps
+    // the bytes received so far when it re-sends.
+    virtual bool CollectsOverTicks(int txCel) const { (void)txCel; return false; }
     // The port has sent everything written (for the owner of the state).
     virtual void TxEmpty(int txCel) { (void)txCel; }
     // Every unlocked tick of the link timer, for every conversation;

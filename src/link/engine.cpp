@@ -37,7 +37,7 @@ void LinkEngine::SendRequest(int count) {
         return;
     }
     if (transport_) transport_(bytes);
-    else port_.Write(bytes.data(), count);
+    else port_.Write(bytes);
 }
 
 void LinkEngine::SendFrame(uint8_t a, uint8_t c, uint8_t b, uint8_t d) {
@@ -116,8 +116,8 @@ void LinkEngine::AdasTimer() {
         --sequencerWait_;
         return;
     }
-    // The balance and VoLTE answers collect their text over several ticks.
-    if (txCel_ != 130 && txCel_ != 403) rxCount_ = 0;
+    const Conversation* owner = Owner(txCel_);
+    if (!owner || !owner->CollectsOverTicks(txCel_)) rxCount_ = 0;
     SequencerStep();
     ++resendCount_;
     resent_(resendCount_);
@@ -138,14 +138,14 @@ void LinkEngine::OnReceive(int count) {
         uint8_t scratch[512];
         int left = count;
         while (left > 0) {
-            const int n = port_.Read(scratch, std::min(left, int(sizeof scratch)));
+            const int n = port_.Read(std::span<uint8_t>(scratch, size_t(std::min(left, int(sizeof scratch)))));
             if (n <= 0) break;
             left -= n;
         }
         rxCount_ = 0;
         return;
     }
-    const int n = port_.Read(rxBuffer_.data() + rxCount_, count);
+    const int n = port_.Read(std::span<uint8_t>(rxBuffer_.data() + rxCount_, size_t(count)));
     if (n <= 0) return;
     rxCount_ += n;
     ReplyDispatch();
@@ -164,7 +164,7 @@ void LinkEngine::ReplyBytes(std::span<const uint8_t> bytes) {
 }
 
 bool LinkEngine::TakeBlock(std::span<uint8_t, 256> block) {
-    if (rxCount_ != 257 || rxBuffer_[256] != ByteSum(rxBuffer_.data(), 256)) return false;
+    if (rxCount_ != 257 || rxBuffer_[256] != ByteSum({rxBuffer_.data(), 256})) return false;
     std::copy_n(rxBuffer_.begin(), 256, block.begin());
     ClearReceive();
     return true;

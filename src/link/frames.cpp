@@ -15,22 +15,10 @@ bool FrameValid(const uint8_t* p) {
     return p[5] == k && p[4] == static_cast<uint8_t>(255 - k);
 }
 
-uint8_t ByteSum(const uint8_t* p, size_t n) {
+uint8_t ByteSum(std::span<const uint8_t> bytes) {
     unsigned sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += p[i];
+    for (uint8_t b : bytes) sum += b;
     return static_cast<uint8_t>(sum & 0xFF);
-}
-
-std::string ByteToHex(uint8_t value) {
-    static const char digits[] = "0123456789ABCDEF";
-    return std::string{digits[value >> 4], digits[value & 0x0F]};
-}
-
-std::string BytesToHex(const uint8_t* p, size_t count) {
-    std::string text;
-    text.reserve(2 * count);
-    for (size_t i = 0; i < count; ++i) text += ByteToHex(p[i]);
-    return text;
 }
 
 int BuildFrame(TxBufferArray& tx, uint8_t a, uint8_t c, uint8_t b, uint8_t d) {
@@ -45,7 +33,7 @@ int BuildFrame(TxBufferArray& tx, uint8_t a, uint8_t c, uint8_t b, uint8_t d) {
 }
 
 int CompleteBlockFrame(TxBufferArray& tx, uint8_t c, uint8_t b, uint8_t d) {
-    BuildFrame(tx, ByteSum(tx.data() + 6, kBlockDataSize), c, b, d);
+    BuildFrame(tx, ByteSum({tx.data() + 6, kBlockDataSize}), c, b, d);
     return kBlockFrameSize;
 }
 

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+
+#include "foundation/hex.h"
 
 namespace morvane {
 
@@ -59,13 +62,9 @@ inline constexpr uint8_t kDoneMark = 0xAA;
 uint8_t CheckK(uint8_t a, uint8_t c, uint8_t b, uint8_t d);
 // True when p[0..5] is a frame with a valid check pair.
 bool FrameValid(const uint8_t* p);
-// Sum of n bytes mod 256.
-uint8_t ByteSum(const uint8_t* p, size_t n);
+// Sum of the bytes mod 256.
+uint8_t ByteSum(std::span<const uint8_t> bytes);
 
-// Two upper-case hexadecimal digits, high digit first.
-std::string ByteToHex(uint8_t value);
-// ByteToHex of each of the first count bytes, concatenated.
-std::string BytesToHex(const uint8_t* p, size_t count);
 
 // Builders: write into the buffer from offset 0 and return the byte count to send.
 int BuildFrame(TxBufferArray& tx, uint8_t a, uint8_t c, uint8_t b, uint8_t d);

@@ -65,7 +65,7 @@ void GsmCommands::Step(int txCel) {
 
 bool GsmCommands::EarlyReply(int txCel) {
     if (txCel == kVolteLast && engine_.RxCount() > 25) {
-        engine_.SetTxCel(402);
+        engine_.SetTxCel(kVolteRetry);
         engine_.SetSequencerWait(5);
     }
     if (txCel == kBalance) {
@@ -82,7 +82,7 @@ bool GsmCommands::EarlyReply(int txCel) {
 bool GsmCommands::Reply(int txCel) {
     uint8_t* rx = engine_.RxData();
     const int count = engine_.RxCount();
-    auto okAt = [&](int offset) { return KeywordAt(rx, count, offset, "OK"); };
+    auto okAt = [&](int offset) { return KeywordAt(engine_.Received(), offset, "OK"); };
     switch (txCel) {
     case kModemCheck:
         if (count >= 7 && rx[5] == 'O' && rx[6] == 'K') {

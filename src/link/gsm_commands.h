@@ -20,6 +20,8 @@ public:
     static constexpr int kLeaveModem = 302;     // 02 02 00 00
     static constexpr int kLeft = 303;           // no state acts on it: the link idles until the next command
     static constexpr int kVolteFirst = 400;
+    static constexpr int kVolteRetry = 402;     // a long answer in 409 goes back here
+    static constexpr int kVolteCollect = 403;   // its answer arrives over several ticks
     static constexpr int kVolteBaudWait = 407;  // the port's buffer empties, then 408
     static constexpr int kVolteAfterBaud = 408;
     static constexpr int kVolteLast = 409;
@@ -41,6 +43,8 @@ public:
     bool Frame(int txCel, const uint8_t* f) override;
     void TxEmpty(int txCel) override;
     void Tick(int txCel, bool handedOver) override;
+    // The balance and VoLTE answers collect their text over several ticks.
+    bool CollectsOverTicks(int txCel) const override { return txCel == kBalance || txCel == kVolteCollect; }
 
     // GSM modem mode (20, 21), then the module command that starts at returnState.
     void StartModuleCommand(int returnState);

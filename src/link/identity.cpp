@@ -36,10 +36,8 @@ void Identity::Step(int txCel) {
 // The module's text answers: an answer without its keyword, or still too
 // short, waits for more bytes (or for the re-send to clear it).
 bool Identity::Reply(int txCel) {
-    const uint8_t* rx = engine_.RxData();
-    const int count = engine_.RxCount();
     if (txCel == kImei) {
-        if (auto message = ImeiMessage(rx, count)) {
+        if (auto message = ImeiMessage(engine_.Received())) {
             engine_.SetTxCel(0);
             engine_.ClearReceive();
             engine_.Messages().Message(*message);
@@ -48,7 +46,7 @@ bool Identity::Reply(int txCel) {
     }
     const ModuleInfoStep* step = FindModuleInfoStep(txCel);
     if (!step) return false;
-    if (auto text = ModuleInfoText(*step, rx, count)) {
+    if (auto text = ModuleInfoText(*step, engine_.Received())) {
         moduleInfo_.SetField(step->field, *text);
         engine_.SetSequencerWait(1);
         engine_.SetTxCel(txCel == kInfoLast ? 0 : txCel + 1);

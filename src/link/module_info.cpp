@@ -54,16 +54,15 @@ const ModuleInfoStep* FindModuleInfoStep(int txCel) {
     return nullptr;
 }
 
-bool KeywordAt(const uint8_t* rx, int count, int offset, const char* keyword) {
-    const int n = int(std::strlen(keyword));
-    if (offset < 0 || count < offset + n) return false;
-    return std::memcmp(rx + offset, keyword, size_t(n)) == 0;
+bool KeywordAt(std::span<const uint8_t> rx, int offset, const char* keyword) {
+    const size_t n = std::strlen(keyword);
+    if (offset < 0 || rx.size() < size_t(offset) + n) return false;
+    return std::memcmp(rx.data() + offset, keyword, n) == 0;
 }
 
-std::string ModuleText(const uint8_t* p, size_t n) {
+std::string ModuleText(std::span<const uint8_t> bytes) {
     std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t c = p[i];
+    for (const uint8_t c : bytes) {
         if (c < 0x20 || c == 0x7F) continue;
         if (c < 0x80) {
             out += char(c);
@@ -75,32 +74,34 @@ std::string ModuleText(const uint8_t* p, size_t n) {
     return out;
 }
 
-std::optional<std::string> ModuleInfoText(const ModuleInfoStep& step, const uint8_t* rx, int count) {
-    if (count < step.minCount || !KeywordAt(rx, count, 3, step.keyword)) return std::nullopt;
+std::optional<std::string> ModuleInfoText(const ModuleInfoStep& step, std::span<const uint8_t> rx) {
+    const int count = int(rx.size());
+    if (count < step.minCount || !KeywordAt(rx, 3, step.keyword)) return std::nullopt;
     if (step.limit == 0) {
         // The verdict byte must itself have arrived (the minimum count alone
         // does not reach it), unless the module has no jammer detection and
         // answers with an error.
-        if (count > step.from) return std::string(rx[step.from] == '1' ? "Enabled" : "Disabled");
-        if (KeywordAt(rx, count, 11, "ERROR")) return std::string("Disabled");
+        if (count > step.from) return std::string(rx[size_t(step.from)] == '1' ? "Enabled" : "Disabled");
+        if (KeywordAt(rx, 11, "ERROR")) return std::string("Disabled");
         return std::nullopt;
     }
-    if (step.txCel == 320) return ModuleText(rx + step.from, size_t(step.limit - step.from));
+    auto text = [&](int end) { return ModuleText(rx.subspan(size_t(step.from), size_t(end - step.from))); };
+    if (step.txCel == 320) return text(step.limit);
     // Up to the first CR. While neither the CR nor the limit has arrived the
     // text is not complete yet: taking it now would read bytes of an earlier
     // answer that are still in the buffer.
     const int end = std::min(count, step.limit);
     for (int i = step.from; i < end; ++i)
-        if (rx[i] == kCR) return ModuleText(rx + step.from, size_t(i - step.from));
+        if (rx[size_t(i)] == kCR) return text(i);
     if (count < step.limit) return std::nullopt;
-    return ModuleText(rx + step.from, size_t(step.limit - step.from));
+    return text(step.limit);
 }
 
-std::optional<std::string> ImeiMessage(const uint8_t* rx, int count) {
-    if (count < 28 || !KeywordAt(rx, count, 3, "CGSN")) return std::nullopt;
+std::optional<std::string> ImeiMessage(std::span<const uint8_t> rx) {
+    if (rx.size() < 28 || !KeywordAt(rx, 3, "CGSN")) return std::nullopt;
     // Offsets 10..25: the 15 digits and the character after them, which for
     // most modules is the CR that ends the line and is not shown.
-    return std::string(modinfo::Imei) + ModuleText(rx + 10, 16);
+    return std::string(modinfo::Imei) + ModuleText(rx.subspan(10, 16));
 }
 
 }  // namespace morvane

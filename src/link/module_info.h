@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "foundation/view.h"
@@ -67,21 +68,21 @@ struct ModuleInfoStep {
 // The step of a state, or nullptr when the state is no step of the chain.
 const ModuleInfoStep* FindModuleInfoStep(int txCel);
 
-// The field's text once the answer held in rx[0..count) is complete; nullopt
+// The field's text once the answer held in rx is complete; nullopt
 // while the keyword is missing or bytes are still due (the answer then waits
 // for more bytes, or for the re-send to clear it).
-std::optional<std::string> ModuleInfoText(const ModuleInfoStep& step, const uint8_t* rx, int count);
+std::optional<std::string> ModuleInfoText(const ModuleInfoStep& step, std::span<const uint8_t> rx);
 
 // True when the keyword's characters have arrived at the offset.
-bool KeywordAt(const uint8_t* rx, int count, int offset, const char* keyword);
+bool KeywordAt(std::span<const uint8_t> rx, int offset, const char* keyword);
 
 // The module's bytes as display text: control characters left out, bytes
 // from 0x80 on taken as Latin-1.
-std::string ModuleText(const uint8_t* p, size_t n);
+std::string ModuleText(std::span<const uint8_t> bytes);
 
 // The IMEI message of the stand-alone query (state 290): "IMEI number:" and
 // up to 16 characters from offset 10 (the 15 digits and a 16th character when
 // the module gives one); nullopt while the answer is incomplete.
-std::optional<std::string> ImeiMessage(const uint8_t* rx, int count);
+std::optional<std::string> ImeiMessage(std::span<const uint8_t> rx);
 
 }  // namespace morvane

@@ -15,7 +15,7 @@ void Relay::SendData(std::span<const uint8_t> request) {
     localtime_r(&t, &tm);
     const long ms = long(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     lastSendTime_ = ms + 1000L * tm.tm_sec + 60000L * tm.tm_min + 3600000L * tm.tm_hour;
-    dataRequest_(BytesToHex(request.data(), request.size()));
+    dataRequest_(BytesToHex(request));
     pollCountdown_ = kPollCountdownAfterSend;
 }
 

@@ -1,5 +1,8 @@
 #include "link/serial_trace.h"
 
+#include "foundation/hex.h"
+#include "foundation/strings.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,18 +15,6 @@ namespace {
 double MonotonicSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::string Hex(const uint8_t* data, int count) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(static_cast<size_t>(count) * 3);
-    for (int i = 0; i < count; ++i) {
-        if (i) out += ' ';
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
-    }
-    return out;
 }
 
 }  // namespace
@@ -51,9 +42,9 @@ void SerialTrace::Stop() {
     file_ = nullptr;
 }
 
-void SerialTrace::Sent(const uint8_t* data, int count) { Line("TX", Hex(data, count)); }
-void SerialTrace::Dropped(const uint8_t* data, int count) { Line("TX!", "dropped: " + Hex(data, count)); }
-void SerialTrace::Received(const uint8_t* data, int count) { Line("RX", Hex(data, count)); }
+void SerialTrace::Sent(std::span<const uint8_t> bytes) { Line("TX", BytesToHex(bytes, " ")); }
+void SerialTrace::Dropped(std::span<const uint8_t> bytes) { Line("TX!", "dropped: " + BytesToHex(bytes, " ")); }
+void SerialTrace::Received(std::span<const uint8_t> bytes) { Line("RX", BytesToHex(bytes, " ")); }
 void SerialTrace::Note(const std::string& text) { Line("--", text); }
 
 void SerialTrace::Line(const char* dir, const std::string& body) {
@@ -62,12 +53,9 @@ void SerialTrace::Line(const char* dir, const std::string& body) {
     const auto now = system_clock::now();
     const std::time_t t = system_clock::to_time_t(now);
     const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    const std::string stamp = FormatLocalTime(t, "%Y-%m-%d %H:%M:%S");
     std::string state = TxCel ? "TxCel=" + std::to_string(TxCel()) : "TxCel=-";
-    std::fprintf(file_, "%s.%03d +%.3f %-3s %s %s\n", stamp, ms, MonotonicSeconds() - startSeconds_, dir,
+    std::fprintf(file_, "%s.%03d +%.3f %-3s %s %s\n", stamp.c_str(), ms, MonotonicSeconds() - startSeconds_, dir,
                  state.c_str(), body.c_str());
     std::fflush(file_);
 }

@@ -10,6 +10,7 @@
 //   2026-12-11 04:05:07.000 +1234.778 --  TxCel=0 open /dev/ttyUSB0 9600 baud
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <functional>
 #include <string>
 
@@ -33,9 +34,9 @@ public:
     // The request state shown on each line; none when unset.
     std::function<int()> TxCel;
 
-    void Sent(const uint8_t* data, int count);
-    void Dropped(const uint8_t* data, int count);  // a write refused while the previous one was pending
-    void Received(const uint8_t* data, int count);
+    void Sent(std::span<const uint8_t> bytes);
+    void Dropped(std::span<const uint8_t> bytes);  // a write refused while the previous one was pending
+    void Received(std::span<const uint8_t> bytes);
     void Note(const std::string& text);  // open, close, speed, loss
 
 private:

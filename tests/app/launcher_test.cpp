@@ -10,6 +10,7 @@
 #include "config/configurator.h"
 #include "app/launcher.h"
 #include "foundation/settings_store.h"
+#include "foundation/text_io.h"
 #include "foundation/startup.h"
 #include "support/test_support.h"
 
@@ -243,7 +244,7 @@ TEST_F(LauncherTest, ReceiveHandlerDropsBadFrames) {
         SCOPED_TRACE(r.what);
         Make();
         launcher->Activate();
-        launcher->ReceiveBytes(reinterpret_cast<const uint8_t*>(r.bytes.data()), static_cast<int>(r.bytes.size()));
+        launcher->ReceiveBytes(AsBytes(r.bytes));
         EXPECT_EQ(launcher->DeviceType(), r.deviceType);
         EXPECT_EQ(launcher->AnswerErrors(), r.errors);
         EXPECT_EQ(launcher->RxCount(), r.rxCount);
@@ -252,10 +253,10 @@ TEST_F(LauncherTest, ReceiveHandlerDropsBadFrames) {
     // An answer in two pieces counts as one; bytes beyond six drop everything.
     Make().Activate();
     const std::string a = Answer('J');
-    launcher->ReceiveBytes(reinterpret_cast<const uint8_t*>(a.data()), 2);
-    launcher->ReceiveBytes(reinterpret_cast<const uint8_t*>(a.data()) + 2, 4);
+    launcher->ReceiveBytes(AsBytes(a).first(2));
+    launcher->ReceiveBytes(AsBytes(a).subspan(2, 4));
     EXPECT_EQ(launcher->DeviceType(), 'J');
-    launcher->ReceiveBytes(reinterpret_cast<const uint8_t*>(a.data()), 1);
+    launcher->ReceiveBytes(AsBytes(a).first(1));
     EXPECT_EQ(launcher->RxCount(), 0);
 }
 

@@ -77,7 +77,7 @@ Result RunOnce(int baud, int type, int version, bool cold, uint32_t seed) {
     RecordingView view;
     DeviceLink link(form, image.Bytes(), view);
     LinkFormBinding binding(link, form);
-    link.Engine().SetSettings({.portOverride = device.SlavePath()});
+    link.Engine().SetSettings(LinkSettings{"", device.SlavePath(), false});
     PollLoop loop;
     loop.AddTimer(link.Engine().Adas());
     loop.AddPort(link.Engine().Port());

@@ -49,7 +49,7 @@ TEST(ReplaceFileAtomically, OptionsChooseTheModeAndWhatALinkGets) {
             ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
             if (c.before == Before::kLink) fs::create_symlink(target, path);
         }
-        ASSERT_EQ(ReplaceFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), c.options), 0);
+        ASSERT_EQ(ReplaceFileAtomically(path, AsBytes(text), c.options), 0);
         EXPECT_EQ(ReadFile(path), text);
         EXPECT_EQ(fs::is_symlink(path), c.linkStays);
         EXPECT_EQ(ModeOf(c.linkStays ? target : path), c.mode);
@@ -67,10 +67,10 @@ TEST(ReplaceFileAtomically, FailureIsReportedAndLeavesWhatWasThere) {
     TempDir dir;
     const std::string path = dir.File("missing/a.txt");
     const std::string text = "x";
-    EXPECT_EQ(ReplaceFileAtomically(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()), ENOENT);
+    EXPECT_EQ(ReplaceFileAtomically(path, AsBytes(text)), ENOENT);
     // The name is taken by a folder: rename cannot put a file over it.
     fs::create_directories(dir.File("b.txt"));
-    EXPECT_NE(ReplaceFileAtomically(dir.File("b.txt"), reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
+    EXPECT_NE(ReplaceFileAtomically(dir.File("b.txt"), AsBytes(text)), 0);
     EXPECT_TRUE(fs::is_directory(dir.File("b.txt")));
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;

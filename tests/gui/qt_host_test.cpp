@@ -124,7 +124,7 @@ TEST(QtHostTest, PeerHangupLosesThePortAndFreesItsDescriptor) {
     int rx = 0;
     port.OnRxChar = [&](TAsynComm32& p, int) {
         uint8_t buf[64];
-        rx += p.Read(buf, sizeof buf);
+        rx += p.Read(buf);
     };
     port.Open();
     ASSERT_TRUE(port.IsOpen());

@@ -41,7 +41,7 @@ bool WaitInQueue(const TAsynComm32& port, int n) {
 
 std::string ReadAll(TAsynComm32& port, int count) {
     std::string out(static_cast<size_t>(count), '\0');
-    const int n = port.Read(reinterpret_cast<uint8_t*>(out.data()), count);
+    const int n = port.Read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(out.data()), size_t(count)));
     out.resize(static_cast<size_t>(std::max(n, 0)));
     return out;
 }
@@ -354,7 +354,7 @@ TEST(AsyncCommClose, BytesReceivedBeforeCloseAreNotReadAfterReopen) {
     ASSERT_TRUE(port.IsOpen()) << port.LastErrorText();
     EXPECT_EQ(port.InQueue(), 0);
     uint8_t buf[16];
-    EXPECT_EQ(port.Read(buf, sizeof buf), 0);
+    EXPECT_EQ(port.Read(buf), 0);
     pty.WriteMaster("fresh");
     ASSERT_TRUE(WaitInQueue(port, 5));
     EXPECT_EQ(ReadAll(port, 16), "fresh");

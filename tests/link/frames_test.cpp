@@ -137,7 +137,7 @@ TEST_F(SendFixture, ByteWriteSkipRule) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(ByteWriteSkipped(c.index, c.reseller), c.skipped);
         sent.clear();
-        link.Engine().SetSettings({.resellerFlag = c.reseller});
+        link.Engine().SetSettings(LinkSettings{"", "", c.reseller});
         link.Transfer().SetByteTransfer(c.index, c.index, 30);
         for (int i = 0; i < 20; ++i) image[size_t(c.index + i)] = uint8_t(0x50 + i);
         link.Transfer().RequestByteWrite();
@@ -156,7 +156,7 @@ TEST_F(SendFixture, ByteWriteSkipRule) {
     }
     // A run of skipped bytes (384..399 without the reseller flag) is passed over at once.
     sent.clear();
-    link.Engine().SetSettings({.resellerFlag = false});
+    link.Engine().SetSettings(LinkSettings{"", "", false});
     link.Transfer().SetByteTransfer(384, 384, 100);
     link.Transfer().RequestByteWrite();
     ASSERT_EQ(sent.size(), 1u);

@@ -98,7 +98,7 @@ TEST(PollLoop, PortBytesArriveThroughTheLoopAndRepliesGoOut) {
     int txEmpty = 0;
     port.OnRxChar = [&](TAsynComm32& p, int count) {
         std::vector<uint8_t> buf(static_cast<size_t>(count));
-        const int n = p.Read(buf.data(), count);
+        const int n = p.Read(std::span<uint8_t>(buf.data(), size_t(count)));
         received.append(buf.begin(), buf.begin() + n);
         if (received == "hello") p.Write({'o', 'k'});
     };

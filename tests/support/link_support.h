@@ -27,7 +27,7 @@ struct LinkForm {
         form.DeviceVersion = version;
         form.StartAction = Configurator::kStartNothing;
         form.PortHandedOver = true;
-        link.Engine().SetSettings({.portOverride = port});
+        link.Engine().SetSettings(LinkSettings{"", port, false});
     }
 };
 
