@@ -35,13 +35,18 @@ ConfiguratorSession::ConfiguratorSession(View& view, std::string registryKey, st
       startDirectory_(std::move(startDirectory)) {
     ConfigTransfer& transfer = link_.Transfer();
     // After a full read the pages show what the device holds.
-    connections_.push_back(transfer.ReadFinished().Connect([this](bool) {
+    connections_.push_back(transfer.ReadFinished().Connect([this](bool resetOutput2Unit) {
         ConfigImage& image = *image_;
         if (BackupsEnabled && !DecodeAfterRead) SaveBackup();
         if (!DecodeAfterRead) return;
         DecodeSettings(image, model_, Context());
         rules_.ApplyAll();
         if (!model_.FirmwareInfo.text.empty()) form_.StatusPanels[2] = model_.FirmwareInfo.text;
+        // The configuration area tells the firmware it was written by (door
+        // records carry no such byte).
+        if (form_.DeviceType != 'd') form_.DeviceVersion = image[254];
+        // Output 2's time unit goes back to seconds after every full read.
+        if (resetOutput2Unit) model_.SetValue("KI2SECMIN", 0);
         if (BackupsEnabled) SaveBackup();
     }));
     connections_.push_back(transfer.BeforeWrite().Connect([this] { EncodeSettings(model_, *image_, Context()); }));
@@ -50,7 +55,9 @@ ConfiguratorSession::ConfiguratorSession(View& view, std::string registryKey, st
         if (action == DeviceContext::kStartRead) {
             Read();
         } else {
-            link_.Transfer().StartWrite();
+            // "Elküldés" with its whole preparation (the question may stop
+            // it), then the two default table buttons.
+            Send();
             // Start with the default configuration: the default code table and zones.
             const std::string language = form_.LanguageCode.empty() ? "1" : form_.LanguageCode;
             LoadDefaultEventTable(model_.Cid, language);
@@ -112,8 +119,10 @@ FileResult ConfiguratorSession::LoadFile(const std::string& path, bool takeVersi
     form_.StatusPanels[2] = firmware.text;
     DecodeSettings(*image_, model_, Context());
     rules_.ApplyAll();
-    // The texts of the file's records are those the pages show.
-    SetTexts(load.texts);
+    // A customer text comes from the image; the file's record fills only the
+    // fields that are empty there.
+    for (int i = 0; i < kCustomerTextCount; ++i)
+        if (model_.Text(kTextEdits[i]).empty()) model_.SetText(kTextEdits[i], load.texts[size_t(i)]);
     return {};
 }
 

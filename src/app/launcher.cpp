@@ -156,10 +156,12 @@ void Launcher::Activate() {
     deviceFilter_ = EffectiveDeviceFilter(device, env_.brandCode, firstArg);
     cfg_.DeviceFilter = deviceFilter_;
 
-    // 8. Language.
+    // 8. Language. A stored number without an item in the list shows the
+    // default language, the one the configurator takes for it, rather than an
+    // empty list.
     if (std::optional<int> code = ParseInt(Read("Language"))) {
         const int count = static_cast<int>(controls_["ComboBox4"].items.size());
-        controls_.SetItemIndex("ComboBox4", (*code >= 0 && *code < count) ? *code : -1);
+        controls_.SetItemIndex("ComboBox4", (*code >= 0 && *code < count) ? *code : env_.defaultLanguage);
     } else {
         Write("Language", std::to_string(env_.defaultLanguage));
         controls_.SetItemIndex("ComboBox4", env_.defaultLanguage);
@@ -283,20 +285,27 @@ void Launcher::HandleAnswer(int letter) {
     deviceType_ = letter;
     controls_.SetVisible("GroupBox2", false);
     controls_.SetVisible("Button12", true);
-    if (letter == 'P') {
-        controls_.SetVisible("doorstart", false);
-        controls_.Change("RadioGroup1", [](ControlState& c) {
-            if (c.items.size() > 2) c.items[2].clear();
-        });
-    }
+    // A "P" takes away the door box and "Internet"; the answers repeat, so a
+    // device of another type connected after it gets them back.
+    const bool pomerand = letter == 'P';
+    controls_.SetVisible("doorstart", !pomerand && modeCode_ == env_.advancedModeCode);
+    controls_.Change("RadioGroup1", [pomerand](ControlState& c) {
+        if (c.items.size() > 2) c.items[2] = pomerand ? std::string() : std::string("Internet");
+    });
     detected_ = LookupDeviceType(letter, env_.productNames, deviceFilter_);
-    if (!detected_) return;
+    if (!detected_) {
+        // Nothing to start: neither the product nor "Indít" of a device
+        // answered before stays on show.
+        controls_.SetText("Label10", "???");
+        SetStartEnabled(false);
+        return;
+    }
     deviceType_ = detected_->deviceType;
     if (!detected_->firstText.empty()) controls_.SetText("Label10", detected_->firstText);
     controls_.SetText("Label10", detected_->productText);
     kereso_.SetEnabled(false);
+    SetStartEnabled(detected_->window != StartWindow::None);
     if (detected_->window != StartWindow::None) {
-        SetStartEnabled(true);
         for (const char* b : {"Button4", "Button6", "Button7", "Button8"}) controls_.SetEnabled(b, false);
     }
     ControlSet& cc = cfg_.Controls();
@@ -598,7 +607,7 @@ void Launcher::OpenWindow() {
 
     controls_.SetText("Label3", product);
     cfg_.SetProductText(product);
-    ApplyPageShape(deviceType_, cfg_.Controls());
+    ShapeConfigurator(deviceType_, cfg_);
     shell_.ShowWindow(WindowClassFor(deviceType_, controls_["doorstart"].checked));
 }
 

@@ -33,9 +33,6 @@ LinkFormBinding::LinkFormBinding(DeviceLink& link, Configurator& form) : link_(l
         form_.Controls().SetEnabled(linkctl::ReadButton, enabled);
     }));
     on(t.ProgressShown().Connect([this](bool shown) { form_.Controls().SetVisible(linkctl::Progress, shown); }));
-    on(t.ReadFinished().Connect([this](bool resetOutput2Unit) {
-        if (resetOutput2Unit) form_.Controls().SetText(linkctl::Output2Unit, "Sec");
-    }));
     on(t.ClockSet().Connect([this] { form_.Controls().SetColor("Memory FILL", 0x00FF00); }));
     on(link_.Identify().Identified().Connect([this](int reported) { Identified(reported); }));
     on(link_.Gsm().WindowEnabled().Connect([this](bool on) { form_.Controls().SetEnabled(linkctl::Window, on); }));

@@ -2,6 +2,7 @@
 // Host pieces of the command-line tool: a View that writes to standard error
 // and a Shell that has no windows.
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,20 @@ class ConsoleView : public View {
 public:
     explicit ConsoleView(bool yes = false) : assumeYes(yes) {}
     bool assumeYes = false;
+    // The PC security code of --pc-code: given to the first prompt for it.
+    // Without one the code is asked on a terminal (three times at most),
+    // and refused otherwise.
+    std::optional<std::string> pcCode;
     std::vector<std::string> messages;
     void Message(const std::string& text) override {
         messages.push_back(text);
         std::cerr << "note: " << text << "\n";
     }
     bool Confirm(const std::string& text) override;
-    std::optional<std::string> Prompt(const std::string&, const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
+    std::optional<std::string> Prompt(const std::string& title, const std::string& text,
+                                      const std::string& initial) override;
+    // How many times a code was asked for.
+    int prompts = 0;
 };
 
 class NoWindowShell : public Shell {

@@ -1,13 +1,21 @@
 #include "cli/commands.h"
 
+#include <array>
+#include <filesystem>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <tuple>
 
 #include "app/configurator_session.h"
 #include "app/launcher.h"
 #include "link/poll_loop.h"
+#include "foundation/device_types.h"
+#include "foundation/settings_store.h"
 #include "foundation/settings_values.h"
+#include "foundation/text_io.h"
+#include "link/port_names.h"
 #include "foundation/sim_process.h"
 #include "foundation/startup.h"
 #include "cli/cli_host.h"
@@ -18,25 +26,40 @@ namespace morvane::cli {
 
 namespace {
 
-// Long enough for the link's own limits (30 unanswered block requests end a
-// transfer with "ERROR Communication") to act first.
-constexpr auto kTransferLimit = std::chrono::minutes(15);
+using Clock = std::chrono::steady_clock;
 
-// A device found on a port: the launcher's poll ran until it answered.
+// The launcher's probe is repeated at this interval; after this many
+// unanswered probes the other base rate (9600 or 4800 baud) is tried.
+constexpr auto kProbeInterval = std::chrono::milliseconds(150);
+constexpr int kProbesPerRate = 5;
+
+// A device found on a port: the launcher's probe was answered.
 struct Detected {
     int letter = 0;           // the configurator's device type
     std::string product;
     std::string portName;     // as given to the configurator's port
 };
 
+// How a run of the link ended.
+enum class LinkEnd { kDone, kLost, kLocked, kStalled };
+
 class DeviceCommand {
 public:
-    explicit DeviceCommand(const Options& o) : o_(o) {}
+    explicit DeviceCommand(const Options& o) : o_(o) { view_.pcCode = o.pcCode; }
+    ~DeviceCommand() {
+        if (session_) {
+            session_->Link().Engine().Port().Close();
+            loop_.RemovePort(session_->Link().Engine().Port());
+        }
+    }
 
-    // Runs the launcher's poll; prints nothing. The exit status on failure.
+    // Opens the port and probes it as the launcher does (the same frame and
+    // answer rule), at once and without the launcher window's waits. The
+    // port stays open for the rest of the command: the configurator's link
+    // takes it over as it is. Prints nothing on success; the exit status on
+    // failure.
     std::optional<int> Detect(Detected& found) {
         StartupValues startup = ComputeStartupValues(o_.startDir);
-        startDirectory_ = startup.StartDirectory;
         if (o_.sim) {
             if (!sim_.Start({"--type", *o_.sim})) {
                 std::cerr << "error: " << sim_.Error() << "\n";
@@ -50,104 +73,209 @@ public:
             std::cerr << "error: cannot write the trace: " << trace_.Error() << "\n";
             return kExitFile;
         }
+        session_ = std::make_unique<ConfiguratorSession>(view_, RegistryKey(), startup.StartDirectory);
+        Configurator& form = session_->Form();
+        form.ModeCode = Settings::ModeCode();
+        form.ConnectionType = 0;
+        form.StartAction = Configurator::kStartNothing;
+        session_->ApplyLinkSettings(startup.PortOverride);
+        LinkEngine& engine = session_->Link().Engine();
+        TAsynComm32& port = engine.Port();
+        if (trace_.Active()) port.SetTrace(&trace_);
 
-        Configurator configurator(RegistryKey());
-        LauncherEnv env;
-        env.startup = startup;
-        Launcher launcher(view_, shell_, configurator, env);
-        if (trace_.Active()) launcher.Port().SetTrace(&trace_);
-        launcher.Create();
-        launcher.Activate();
-        found.portName = launcher.ChoosePortName();
-        if (!launcher.Port().IsOpen()) {
-            std::cerr << "error: cannot open " << found.portName << ": " << launcher.Port().LastErrorText() << "\n";
+        found.portName = engine.LinkPortName();
+        portName_ = DisplayPortName(found.portName);
+        // The launcher's "GPS" mode starts at 4800 baud.
+        bool slow = form.ModeCode == "ZARIR";
+        port.SetDeviceName(found.portName);
+        port.SetBaudRate(slow ? TBaudRate::cbr4800 : TBaudRate::cbr9600);
+        port.Open();
+        if (!port.IsOpen()) {
+            std::cerr << "error: cannot open " << found.portName << ": " << port.LastErrorText() << "\n";
             return kExitNoDevice;
         }
-        PollLoop loop;
-        loop.AddTimer(launcher.Adas());
-        loop.AddPort(launcher.Port());
-        bool answered = loop.RunUntil([&] { return launcher.DeviceType() != 0; },
-                                      std::chrono::seconds(o_.timeoutSeconds));
-        launcher.Port().Close();
-        if (!answered) {
-            std::string why = launcher.Controls()["PortError"].text;
+        loop_.AddPort(port);
+
+        // The launcher's answer rule: six bytes whose check pair is right;
+        // more than six before an evaluation are all dropped.
+        auto engineRx = port.OnRxChar;
+        auto engineLost = port.OnLost;
+        std::array<uint8_t, 6> rx{};
+        int rxCount = 0;
+        int letter = 0;
+        port.OnRxChar = [&](TAsynComm32& p, int) {
+            uint8_t buf[256];
+            for (int n; (n = p.Read(buf)) > 0;) {
+                for (int i = 0; i < n; ++i) {
+                    if (rxCount >= int(rx.size())) {
+                        rxCount = 0;
+                        break;
+                    }
+                    rx[size_t(rxCount++)] = buf[i];
+                }
+                if (rxCount > int(rx.size()) - 1) {
+                    const int check = (rx[0] + rx[1] + rx[2] + rx[3] - 1) & 0xFF;
+                    if (rx[5] == check && rx[4] == 255 - rx[5]) letter = rx[3];
+                    else rxCount = 0;
+                }
+            }
+        };
+        bool lost = false;
+        port.OnLost = [&](TAsynComm32&, const std::string&) { lost = true; };
+
+        const auto deadline = Clock::now() + std::chrono::seconds(o_.timeoutSeconds);
+        int probes = 0;
+        while (letter == 0 && !lost && Clock::now() < deadline) {
+            if (probes++ == kProbesPerRate) {
+                probes = 1;
+                slow = !slow;
+                port.SetBaudRate(slow ? TBaudRate::cbr4800 : TBaudRate::cbr9600);
+            }
+            rxCount = 0;
+            port.Write(Launcher::kProbeFrame);
+            const auto next = std::min(Clock::now() + kProbeInterval, deadline);
+            loop_.RunUntil([&] { return letter != 0 || lost; },
+                           std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()));
+        }
+        // The engine takes the port's events from here on.
+        port.OnRxChar = engineRx;
+        port.OnLost = engineLost;
+        lostConnection_ = engine.PortLost().Connect([this](int state, const std::string& why) {
+            lostState_ = state;
+            lostReason_ = why;
+        });
+        if (lost) {
+            std::cerr << "error: " << portName_ << ": " << port.LastErrorText() << "\n";
+            return kExitNoDevice;
+        }
+        if (letter == 0) {
             std::cerr << "error: no device answered on " << found.portName << " within " << o_.timeoutSeconds
-                      << " s" << (why.empty() ? "" : " (" + why + ")") << "\n";
+                      << " s\n";
             return kExitNoDevice;
         }
+        form.Use4800Baud = slow;
         // A letter outside the device type table (or "G" without the "ALL"
         // filter) is reported with an empty product.
-        found.letter = launcher.DeviceType();
-        if (const auto& info = launcher.Detected()) {
+        found.letter = letter;
+        const std::string stored = SettingsStore::Read(RegistryKey(), "Device");
+        const LauncherEnv env;
+        const std::string filter = EffectiveDeviceFilter(stored.empty() ? "0" : stored, env.brandCode, "");
+        if (const auto info = LookupDeviceType(letter, env.productNames, filter)) {
             found.letter = info->configuratorType ? info->configuratorType : info->deviceType;
             found.product = info->productText;
         }
         return std::nullopt;
     }
 
-    // Hands the device over to a configurator session and reads its
-    // firmware version. The exit status on failure.
+    // Hands the open port to the configurator's link and reads the firmware
+    // version. The exit status on failure.
     std::optional<int> Identify(const Detected& found) {
-        session_ = std::make_unique<ConfiguratorSession>(view_, RegistryKey(), startDirectory_);
         PruneBackups(session_->BackupDirectory());
         Configurator& form = session_->Form();
         DeviceLink& link = session_->Link();
         form.DeviceType = found.letter;
         form.SetProductText(found.product);
-        form.ModeCode = Settings::ModeCode();
-        form.ConnectionType = 0;
         form.PortHandedOver = true;
-        form.StartAction = Configurator::kStartNothing;
-        session_->ApplyLinkSettings(found.portName);
         LinkEngine& engine = link.Engine();
-        if (trace_.Active()) {
-            engine.Port().SetTrace(&trace_);
-            trace_.TxCel = [&link] { return link.TxCel(); };
-        }
+        if (trace_.Active()) trace_.TxCel = [&link] { return link.TxCel(); };
         loop_.AddTimer(engine.Adas());
         loop_.AddTimer(engine.PromptTimer());
-        loop_.AddPort(engine.Port());
+        // The port is open already: the link timer runs at its pace of an
+        // open link from the start (its first, longer interval is the time a
+        // closed port needs to open).
+        engine.SetLinkOpen(true);
+        engine.Adas().SetInterval(engine.At256k() ? 5 : 50);
+        // Nothing waits on a window here: every sequence starts at once.
+        link.Transfer().SetDirectStart(true);
 
         bool identified = false;
         Connection identity = link.Identify().Identified().Connect([&identified](int) { identified = true; });
         link.Identify().StartIdentity();
-        if (!loop_.RunUntil([&] { return identified; }, std::chrono::seconds(o_.timeoutSeconds))) {
-            std::cerr << "error: the device on " << found.portName << " did not tell its firmware version within "
-                      << o_.timeoutSeconds << " s\n";
-            return kExitNoDevice;
-        }
+        if (auto status = Run("version read", [&] { return identified; })) return status;
         identity.Disconnect();
         // Let the identity's own end (state 98) run out before a transfer.
-        loop_.RunUntil([&] { return link.TxCel() == 0; }, std::chrono::seconds(o_.timeoutSeconds));
-        return std::nullopt;
+        return Run("version read", [&] { return link.TxCel() == 0; });
     }
 
     // Runs a started transfer to its end; the exit status on failure.
     std::optional<int> Finish(const char* what) {
         DeviceLink& link = session_->Link();
-        if (!loop_.RunUntil([&] { return link.TxCel() == 0; }, kTransferLimit)) {
-            std::cerr << "error: the " << what << " did not end\n";
-            return kExitTransfer;
-        }
+        session_->Form().StatusPanels[3].clear();
+        if (auto status = Run(what, [&] { return link.TxCel() == 0; })) return status;
         const std::string& status = session_->Form().StatusPanels[3];
         if (status == "ERROR") {
-            std::cerr << "error: the " << what << " failed: ERROR Communication\n";
+            std::cerr << "error: " << portName_ << ": the " << what << " failed in state " << lastState_
+                      << " (TxCel): ERROR Communication\n";
             return kExitTransfer;
         }
         return std::nullopt;
     }
 
     ConfiguratorSession& Session() { return *session_; }
+    // The port's name as the messages give it.
+    const std::string& PortName() const { return portName_; }
 
 private:
+    // Runs the link until done() holds. It ends early, with one line naming
+    // the port, the state and the reason, when the port is lost (status 3),
+    // when the device is locked and no PC security code opened it (4), or
+    // when nothing moved for --timeout seconds (4): no new state, unit or
+    // progress step.
+    std::optional<int> Run(const std::string& what, const std::function<bool()>& done) {
+        LinkEngine& engine = session_->Link().Engine();
+        auto mark = std::make_tuple(engine.TxCel(), engine.TransferIndex(), engine.ProgressPosition());
+        auto moved = Clock::now();
+        const auto limit = std::chrono::seconds(o_.timeoutSeconds);
+        LinkEnd end = LinkEnd::kDone;
+        if (lostState_ < 0 && done()) return std::nullopt;  // the loop would first wait for an event
+        loop_.RunUntil(
+            [&] {
+                if (engine.TxCel() != 0) lastState_ = engine.TxCel();
+                if (lostState_ >= 0) return end = LinkEnd::kLost, true;
+                if (done()) return true;
+                if (engine.LockedState() != 0 && !engine.PromptTimer().Enabled()) return end = LinkEnd::kLocked, true;
+                const auto now = std::make_tuple(engine.TxCel(), engine.TransferIndex(), engine.ProgressPosition());
+                if (now != mark) {
+                    mark = now;
+                    moved = Clock::now();
+                } else if (Clock::now() - moved >= limit) {
+                    return end = LinkEnd::kStalled, true;
+                }
+                return false;
+            },
+            std::chrono::hours(24 * 365));
+        const std::string head = "error: " + portName_ + ": the " + what + " failed in state ";
+        switch (end) {
+        case LinkEnd::kDone:
+            return std::nullopt;
+        case LinkEnd::kLost:
+            std::cerr << head << lostState_ << " (TxCel): " << lostReason_ << "\n";
+            return kExitNoDevice;
+        case LinkEnd::kLocked:
+            std::cerr << head << engine.LockedState() << " (TxCel): the device is locked: "
+                      << (o_.pcCode ? "it did not take the PC security code given with --pc-code"
+                                    : "give its PC security code with --pc-code CODE")
+                      << "\n";
+            return kExitTransfer;
+        case LinkEnd::kStalled:
+            std::cerr << head << lastState_ << " (TxCel): the device stopped answering (no progress for "
+                      << o_.timeoutSeconds << " s)\n";
+            return kExitTransfer;
+        }
+        return kExitTransfer;
+    }
+
     const Options& o_;
     ConsoleView view_{o_.yes};
-    NoWindowShell shell_;
     SimProcess sim_;
     SerialTrace trace_;
     PollLoop loop_;
-    std::string startDirectory_;
+    std::string portName_;
+    int lastState_ = 0;
+    int lostState_ = -1;
+    std::string lostReason_;
     std::unique_ptr<ConfiguratorSession> session_;
+    Connection lostConnection_;
 };
 
 int Detect(const Options& o) {
@@ -167,7 +295,19 @@ std::optional<int> ReadDevice(DeviceCommand& cmd) {
     return cmd.Finish("read");
 }
 
+// An output path that a save would refuse (a FIFO, a device node, a
+// folder) is named before any device is asked.
+std::optional<int> CheckOutput(const std::string& path) {
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (ec || st.type() == std::filesystem::file_type::not_found || st.type() == std::filesystem::file_type::regular)
+        return std::nullopt;
+    std::cerr << "error: " << path << ": " << FileErrorText(kNotRegularFile) << "\n";
+    return kExitFile;
+}
+
 int Read(const Options& o) {
+    if (auto status = CheckOutput(*o.out)) return *status;
     DeviceCommand cmd(o);
     if (auto status = ReadDevice(cmd)) return *status;
     FileResult r = cmd.Session().SaveFile(*o.out);
@@ -176,6 +316,8 @@ int Read(const Options& o) {
         return kExitFile;
     }
     if (!cmd.Session().LastBackup().empty()) std::cerr << "backup: " << cmd.Session().LastBackup() << "\n";
+    else if (!cmd.Session().LastBackupError().empty())
+        std::cerr << "warning: the backup was not saved: " << cmd.Session().LastBackupError() << "\n";
     return kExitOk;
 }
 
@@ -208,9 +350,22 @@ std::optional<uint32_t> FirstDifference(const ConfigImage& sent, const ConfigIma
 }
 
 int Write(const Options& o) {
+    // The file is checked before any port is opened: only a configuration
+    // file of the size a device type gives reaches a device.
+    const std::string& path = o.files[0];
+    const int fileType = ConfigFileTypeOf(o, path);
+    if (const std::string why = ConfigFileSizeError(path, fileType); !why.empty()) {
+        std::cerr << "error: " << why << "\n";
+        return kExitFile;
+    }
     DeviceCommand cmd(o);
     Detected found;
     if (auto status = cmd.Detect(found)) return *status;
+    if ((found.letter == 'd') != (fileType == 'd')) {
+        std::cerr << "error: " << ConfigFileSizeError(path, found.letter) << " (the device on " << cmd.PortName()
+                  << " is of type " << char(found.letter) << ")\n";
+        return kExitFile;
+    }
     if (auto status = cmd.Identify(found)) return *status;
     ConfiguratorSession& s = cmd.Session();
     if (o.backup) {
@@ -222,7 +377,9 @@ int Write(const Options& o) {
         }
         std::cerr << "backup: " << s.LastBackup() << "\n";
     }
-    FileResult loaded = s.LoadFile(o.files[0]);
+    // The device's firmware answer, not the file's byte 254, decides the
+    // transfer form.
+    FileResult loaded = s.LoadFile(path, false);
     if (!loaded.ok) {
         std::cerr << "error: " << loaded.error << "\n";
         return kExitFile;
@@ -261,6 +418,7 @@ int ExportMemoryCommand(const Options& o) {
     ConfiguratorSession* s = nullptr;
     ConsoleView view(o.yes);
     if (o.files.empty()) {
+        if (auto status = CheckOutput(*o.out)) return *status;
         if (auto status = ReadDevice(cmd)) return *status;
         s = &cmd.Session();
     } else {

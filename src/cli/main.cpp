@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "foundation/strings.h"
+#include "foundation/text_io.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using namespace morvane::cli;
 
 const char* kUsage =
     "usage: morvane-cli [--port PATH | --sim LETTER] [--timeout SECONDS] [--trace FILE] [--start-dir DIR]\n"
-    "                   [--type LETTER] [--version N] [--yes] COMMAND ...\n"
+    "                   [--type LETTER] [--version N] [--pc-code CODE] [--yes] COMMAND ...\n"
     "commands:\n"
     "  detect                              name the device on the port\n"
     "  read --out FILE.dat                 read the configuration into a file\n"
@@ -32,7 +33,7 @@ int Usage(const std::string& why) {
 
 bool NeedsValue(const std::string& a) {
     return a == "--port" || a == "--sim" || a == "--timeout" || a == "--start-dir" || a == "--trace" ||
-           a == "--out" || a == "--type" || a == "--version" || a == "--base";
+           a == "--out" || a == "--type" || a == "--version" || a == "--base" || a == "--pc-code";
 }
 
 // Parses the command line; returns the exit status on bad usage or help.
@@ -43,7 +44,10 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         if (NeedsValue(a)) {
             if (i + 1 >= args.size()) return Usage(a + " needs a value");
             const std::string v = args[++i];
-            if (a == "--port") o.port = v;
+            if (a == "--port") {
+                if (v.empty()) return Usage("--port needs a port name or device path");
+                o.port = v;
+            } else if (a == "--pc-code") o.pcCode = v;
             else if (a == "--sim") o.sim = v;
             else if (a == "--start-dir") o.startDir = v;
             else if (a == "--trace") o.trace = v;
@@ -99,10 +103,24 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     return Usage("unknown command " + o.command);
 }
 
+// Input files must be regular files: a FIFO would be waited on for ever.
+std::optional<int> CheckInputs(const Options& o) {
+    std::vector<std::string> inputs = o.files;
+    if (o.base) inputs.push_back(*o.base);
+    for (const std::string& path : inputs) {
+        if (const int err = morvane::RegularFileError(path)) {
+            std::cerr << "error: " << path << ": " << morvane::FileErrorText(err) << "\n";
+            return kExitFile;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
     if (auto status = Parse(argc, argv, o)) return *status;
+    if (auto status = CheckInputs(o)) return *status;
     return RunCommand(o);
 }

@@ -15,20 +15,39 @@ namespace {
 
 std::string StartDirectoryOf(const Options& o) { return ResolveStartDirectory(o.startDir); }
 
-// A file's device type: 'd' files are longer than any other.
-int FileDeviceType(const Options& o, const std::string& path) {
+// Each text of the settings as the saved file holds it: a text the encoding
+// cut, or whose characters the device cannot show, is named on standard
+// error with what is stored.
+void ReportChangedTexts(const nlohmann::json& given, const nlohmann::ordered_json& stored) {
+    for (const auto& [page, fields] : given.items()) {
+        if (!fields.is_object() || !stored.contains(page)) continue;
+        for (const auto& [key, value] : fields.items()) {
+            if (!value.is_string() || !stored[page].contains(key)) continue;
+            const auto& kept = stored[page][key];
+            if (kept.is_string() && kept.get<std::string>() != value.get<std::string>())
+                std::cerr << "note: " << page << " / " << key << ": " << value.dump() << " is stored as "
+                          << kept.dump() << "\n";
+        }
+    }
+}
+
+}  // namespace
+
+int ConfigFileTypeOf(const Options& o, const std::string& path) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     if (!ec && size == ConfigFileSize('d')) return 'd';
     return o.type;
 }
 
-}  // namespace
-
 std::unique_ptr<ConfiguratorSession> LoadSession(View& view, const Options& o, const std::string& path) {
     auto s = std::make_unique<ConfiguratorSession>(view, RegistryKey(), StartDirectoryOf(o));
     s->BackupsEnabled = false;
-    s->Form().DeviceType = FileDeviceType(o, path);
+    s->Form().DeviceType = ConfigFileTypeOf(o, path);
+    if (const std::string why = ConfigFileSizeError(path, s->Form().DeviceType); !why.empty()) {
+        std::cerr << "error: " << why << "\n";
+        return nullptr;
+    }
     FileResult r = s->LoadFile(path);
     if (!r.ok) {
         std::cerr << "error: " << r.error << "\n";
@@ -49,7 +68,8 @@ int EncodeCommand(const Options& o) {
     const std::string& path = o.files[0];
     auto text = ReadWholeFile(path);
     if (!text) {
-        std::cerr << "error: " << path << ": " << std::strerror(errno) << "\n";
+        std::cerr << "error: " << path << ": " << (errno == EINVAL ? FileErrorText(kNotRegularFile) : std::strerror(errno))
+                  << "\n";
         return kExitFile;
     }
     ConsoleView view(o.yes);
@@ -72,12 +92,17 @@ int EncodeCommand(const Options& o) {
     } catch (const SettingsJsonError& e) {
         for (const std::string& p : e.Problems()) std::cerr << "error: " << path << ": " << p << "\n";
         return kExitFile;
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << path << ": " << e.what() << "\n";
+        return kExitFile;
     }
     FileResult r = s.SaveFile(*o.out);
     if (!r.ok) {
         std::cerr << "error: " << r.error << "\n";
         return kExitFile;
     }
+    if (auto saved = LoadSession(view, o, *o.out))
+        ReportChangedTexts(nlohmann::json::parse(*text, nullptr, false), SettingsToJson(saved->Model()));
     return kExitOk;
 }
 

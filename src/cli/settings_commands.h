@@ -13,6 +13,10 @@ namespace morvane::cli {
 // Prints the reason and returns null when the file cannot be loaded.
 std::unique_ptr<ConfiguratorSession> LoadSession(View& view, const Options& o, const std::string& path);
 
+// The device type of a configuration file: 'd' files are longer than any
+// other; otherwise --type.
+int ConfigFileTypeOf(const Options& o, const std::string& path);
+
 int DecodeCommand(const Options& o);
 int EncodeCommand(const Options& o);
 int DiffCommand(const Options& o);

@@ -1,6 +1,7 @@
 #include "config/config_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace morvane {
 
 namespace {
 
-std::string SystemError(const std::string& path, int err) { return path + ": " + std::strerror(err); }
+std::string SystemError(const std::string& path, int err) { return path + ": " + FileErrorText(err); }
 
 FileResult Failure(std::string message) { return FileResult{false, std::move(message)}; }
 
@@ -26,9 +27,16 @@ FileResult Failure(std::string message) { return FileResult{false, std::move(mes
 // Reads up to `limit` bytes of the file. Sets `error` and returns false when
 // the file cannot be opened or read.
 bool ReadUpTo(const std::string& path, size_t limit, std::vector<uint8_t>& out, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking at the open: a FIFO is refused, not waited on.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = SystemError(path, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = SystemError(path, S_ISREG(st.st_mode) ? errno : S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
+        ::close(fd);
         return false;
     }
     out.assign(limit, 0);
@@ -53,7 +61,14 @@ bool ReadUpTo(const std::string& path, size_t limit, std::vector<uint8_t>& out, 
 }  // namespace
 
 FileResult WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    int err = ReplaceFileAtomically(path, bytes);
+    // Configuration files hold the APN and server passwords: a new file is
+    // readable by its owner only, an existing one keeps its mode, and a link
+    // is written through to its target.
+    ReplaceOptions options;
+    options.mode = 0600;
+    options.keepMode = true;
+    options.followSymlink = true;
+    int err = ReplaceFileAtomically(path, bytes, options);
     if (err != 0) return Failure(SystemError(path, err));
     return {};
 }
@@ -127,6 +142,16 @@ ConfigFileLoad LoadConfigFile(const std::string& path, ConfigImage& image, int d
     std::memcpy(image.Data() + kConfigFileTailStart, bytes.data() + fixed, load.tailBytes);
     load.ok = true;
     return load;
+}
+
+std::string ConfigFileSizeError(const std::string& path, int deviceType) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return SystemError(path, errno);
+    if (!S_ISREG(st.st_mode)) return SystemError(path, S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
+    const size_t expected = ConfigFileSize(deviceType);
+    if (static_cast<uintmax_t>(st.st_size) == expected) return {};
+    return path + ": " + std::to_string(st.st_size) + " bytes; a configuration file of this device type holds " +
+           std::to_string(expected);
 }
 
 LoadedFirmware FirmwareOfLoadedImage(const ConfigImage& image) {

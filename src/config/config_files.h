@@ -87,6 +87,11 @@ struct ConfigFileLoad {
 // takes the firmware from LoadedFirmware().
 ConfigFileLoad LoadConfigFile(const std::string& path, ConfigImage& image, int deviceType);
 
+// Empty when `path` is a regular file of exactly ConfigFileSize(deviceType)
+// bytes; otherwise the reason, naming the path (the command line refuses
+// anything else before a device sees it).
+std::string ConfigFileSizeError(const std::string& path, int deviceType);
+
 // Firmware shown after a configuration file load: version = byte 254,
 // build = byte 252 (0 when 255), text "Firmware: " v/10 "." v%10 "." build.
 struct LoadedFirmware {

@@ -42,6 +42,8 @@ void Configurator::Activate(const std::string& startDirectory) {
     Settings::EnsureDefault(setting::Monitor);
     ConfirmOff = Settings::ConfirmOff();
     controls_.SetChecked("menu:Megerősítő kérdések tiltva!", ConfirmOff);
+    // "Contact ID tábla küldése/olvasása" as last chosen.
+    controls_.SetChecked(linkctl::ContactIdOption, Settings::ContactIdSend());
     if (Settings::CustomTicked()) controls_.SetChecked("menu:Tiltás", true);
     SpecialCommandsMenu = ReadSpecFunc(startDirectory).specialCommands || Settings::ModeCode() == "quartzline";
     controls_.SetVisible("menu:special commands", SpecialCommandsMenu);
@@ -55,11 +57,13 @@ int Configurator::TakeStartAction() {
 
 void Configurator::LanguageTimerTimer() {
     languageTimer_.SetEnabled(false);
-    LanguageCode = SettingsStore::Read(registryKey_, "Language");
-    const std::string& t = LanguageCode;
-    bool valid = !t.empty() && t.size() <= 2 && t.find_first_not_of("0123456789") == std::string::npos &&
-                 (t.size() == 1 || t == "10");
-    if (valid && OnApplyLanguage) OnApplyLanguage(std::stoi(t));
+    // Any text other than "0" to "10" is taken as "1" (English), also by
+    // the default tables that follow the language.
+    const std::string t = SettingsStore::Read(registryKey_, "Language");
+    const bool valid = !t.empty() && t.size() <= 2 && t.find_first_not_of("0123456789") == std::string::npos &&
+                       (t.size() == 1 || t == "10");
+    LanguageCode = valid ? t : "1";
+    if (OnApplyLanguage) OnApplyLanguage(std::stoi(LanguageCode));
 }
 
 }  // namespace morvane

@@ -6,9 +6,11 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/core_timer.h"
 #include "foundation/view.h"
+#include "config/page_shaping.h"
 #include "link/link_context.h"
 
 namespace morvane {
@@ -27,7 +29,6 @@ inline constexpr const char* ClientLabel = "LabelClient";
 inline constexpr const char* ClientEdit = "EditClient";
 inline constexpr const char* NewFirmwareLabel = "LabelNewFirmware";  // "Van új elérhető firmware!"
 inline constexpr const char* FirmwareButton = "BitBtnFirmware";
-inline constexpr const char* Output2Unit = "ComboKi2Unit";   // time unit of output 2 ("Sec"/"Min")
 inline constexpr const char* SoundProgress = "SoundProgress";
 // The configurator window itself: disabled, with a busy cursor, while an LTE
 // command runs.
@@ -71,6 +72,9 @@ public:
     static const std::array<const char*, 7> kVoiceSlotEdits;
     bool SpecialCommandsMenu = false;  // "specfunc.txt" line 1 "KRVSTQ" or mode "quartzline"
     bool ConfirmOff = false;           // "Megerősítő kérdések tiltva!"
+    // Choice presets of the device type's shape that the settings model has
+    // not taken yet (ShapeConfigurator, TakeShapePresets).
+    std::vector<TextPreset> PendingPresets;
 
     ControlSet& Controls() { return controls_; }
     const ControlSet& Controls() const { return controls_; }

@@ -164,6 +164,18 @@ void DecodeBlock(const ConfigImage& image, ContactIdChannelCodes& c) {
 
 }  // namespace
 
+const std::vector<std::pair<const char*, std::string ContactIdChannelCodes::*>>& ContactIdChannelFields() {
+    using C = ContactIdChannelCodes;
+    static const std::vector<std::pair<const char*, std::string C::*>> fields = {
+        {"CIDUGYFEL", &C::account},   {"CIDbe1", &C::cidBe1},   {"ZONAbe1", &C::zonaBe1},
+        {"CIDbe2", &C::cidBe2},       {"ZONAbe2", &C::zonaBe2}, {"CIDbe3", &C::cidBe3},
+        {"ZONAbe3", &C::zonaBe3},     {"CIDbe4", &C::cidBe4},   {"ZONAbe4", &C::zonaBe4},
+        {"CIDtamper", &C::cidTamper}, {"ZONAtamper", &C::zonaTamper}, {"CIDtap", &C::cidTap},
+        {"ZONAtap", &C::zonaTap},     {"GPRSelet", &C::gprsElet}, {"CIDelet", &C::cidElet},
+        {"CIDnyit", &C::cidNyit}};
+    return fields;
+}
+
 uint8_t DigitCode(char c) {
     if (c >= '1' && c <= '9') return uint8_t(c - '0');
     if (c == '0' || c == 'A') return 10;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+#include <utility>
 
 #include "config/config_image.h"
 
@@ -75,7 +77,7 @@ private:
 // Account number and the event and zone code of each reporting channel, as
 // the edits on the monitoring page hold them (design values as defaults).
 struct ContactIdChannelCodes {
-    std::string account;  // CIDUGYFEL, four characters
+    std::string account = "1234";  // CIDUGYFEL, four characters
     std::string cidBe1 = "130", zonaBe1 = "001";
     std::string cidBe2 = "130", zonaBe2 = "002";
     std::string cidBe3 = "130", zonaBe3 = "003";
@@ -87,6 +89,10 @@ struct ContactIdChannelCodes {
     std::string cidNyit = "401";   // opening and closing, zone always "001"
     bool operator==(const ContactIdChannelCodes&) const = default;
 };
+
+// The codes by the name of their edit on the monitoring page ("CIDUGYFEL",
+// "CIDbe1", "ZONAbe1", ...), in the page's order.
+const std::vector<std::pair<const char*, std::string ContactIdChannelCodes::*>>& ContactIdChannelFields();
 
 // Offsets in the configuration area.
 constexpr uint32_t kCidAccountOffset = 1024;

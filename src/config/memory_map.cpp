@@ -42,8 +42,11 @@ std::vector<F> BuildConfigArea() {
         AddChannel(f, {k - 1, NumberedName("ComboBox", k), NumberedName("BE", k) + "inv", Coding::kBit,
                        NumberedName("SMSst", k), NumberedName("VOICEst", k), StandardFlags(NumberedName("best", k))});
     AddChannel(f, {kSpeed, "ComboBox5", "CheckBox5", Coding::kBit, "SMSst5", "VOICEst5", {{0, "BEst51"}}});
-    // The lift record carries its call list and restore box like the speed record.
+    // The lift record shows its call list and restore box like the speed
+    // record, but they are the device's: never written.
     AddChannel(f, {kLift, "ComboBox6", "CheckBox6", Coding::kBit, "SMSst6", "VOICEst6", {{0, "BEst61"}}});
+    for (F& field : f)
+        if (field.control == "VOICEst6" || field.control == "BEst61") field.decodeOnly = true;
     AddChannel(f, {kTamper, "ComboBox9", "BE9inv", Coding::kBit, "SMSst9", "VOICEst9", StandardFlags("best9")});
     AddChannel(f, {kPower, "ComboBox10", "CheckBox10", Coding::kBitNot, "SMSst10", "VOICEst10",
                    StandardFlags("best10")});

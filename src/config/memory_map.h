@@ -19,6 +19,10 @@ constexpr uint32_t kChannels = 8;           // 12 ChannelRecords of 4 bytes
 constexpr int kChannelCount = 12;
 constexpr uint32_t kClearFrom = 24;         // bytes 24..63 := 0 before the records are filled
 constexpr uint32_t kClearEnd = 64;
+// The lift record's call list and restore byte: shown from the device,
+// never written, so they keep what was read (the clear above passes them).
+constexpr uint32_t kLiftKeptFrom = 30;
+constexpr uint32_t kLiftKeptEnd = 32;
 constexpr uint32_t kHeartbeatDays = 70;
 constexpr uint32_t kHeartbeatHour = 71;     // two digit characters
 constexpr uint32_t kHeartbeatFirst = 73;    // days until the first heartbeat + 1
@@ -216,6 +220,7 @@ struct FieldDef {
     Coding coding;
     uint8_t arg;          // bit number, or the "on" value of kFlag
     std::string control;  // model key of the control (empty for fixed bytes)
+    bool decodeOnly = false;  // read into the control, never written: the byte keeps what the device holds
 };
 
 // Every field of the configuration area that the codec writes or reads, in

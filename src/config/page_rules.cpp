@@ -30,7 +30,7 @@ struct TypeLists {
 };
 constexpr TypeLists kTypeLists[] = {
     {"ComboBox1", "SMSst1", "VOICEst1"}, {"ComboBox2", "SMSst2", "VOICEst2"},   {"ComboBox3", "SMSst3", "VOICEst3"},
-    {"ComboBox4", "SMSst4", "VOICEst4"}, {"ComboBox5", "SMSst5", "VOICEst5"},   {"ComboBox6", "SMSst6", "VOICEst6"},
+    {"ComboBox4", "SMSst4", "VOICEst4"}, {"ComboBox5", "SMSst5", "VOICEst5"},   {"ComboBox6", "SMSst6", nullptr},
     {"ComboBox9", "SMSst9", "VOICEst9"}, {"ComboBox10", "SMSst10", "VOICEst10"},
 };
 
@@ -134,7 +134,7 @@ bool PageRules::ListsFollowType(const std::string& type) {
         if (type != t.type) continue;
         const bool on = model_.Value(t.type) != 0;
         model_.SetEnabled(t.sms, on);
-        model_.SetEnabled(t.voice, on);
+        if (t.voice) model_.SetEnabled(t.voice, on);
         return true;
     }
     return false;

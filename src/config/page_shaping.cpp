@@ -1,5 +1,9 @@
 #include "config/page_shaping.h"
 
+#include "config/settings_model.h"
+
+#include "config/configurator.h"
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -54,8 +58,10 @@ std::vector<PageShape> BuildShapes() {
 
     std::vector<PageShape> shapes;
     shapes.push_back({'H', twoInputFamily, twoInputHidden, {}, {}});
+    // A detected 'N' starts with transmit level "8".
     shapes.push_back({'N', twoInputFamily,
-                      Join({twoInputHidden, {"TabSheet26", "Panel71", "TabSheet20", kSimPhonebookPageKey}}), {}, {}});
+                      Join({twoInputHidden, {"TabSheet26", "Panel71", "TabSheet20", kSimPhonebookPageKey}}),
+                      {{"ComboBox17", "8"}}, {}});
     shapes.push_back({'K', twoInputFamily, Join({twoInputHidden, {"TabSheet26", "Panel71"}, Outputs(3, 4)}), {}, {}});
     shapes.push_back({'O', twoInputFamily,
                       Join({twoInputHidden, {"TabSheet26", "Panel71"}, Outputs(3, 4), {kSimPhonebookPageKey}}), {},
@@ -90,6 +96,22 @@ const PageShape* FindPageShape(int deviceType) {
     for (const PageShape& s : PageShapes())
         if (s.letter == deviceType) return &s;
     return nullptr;
+}
+
+bool ShapeConfigurator(int deviceType, Configurator& form) {
+    if (!ApplyPageShape(deviceType, form.Controls())) return false;
+    form.PendingPresets = FindPageShape(deviceType)->texts;
+    return true;
+}
+
+void TakeShapePresets(Configurator& form, SettingsModel& model) {
+    for (const TextPreset& t : form.PendingPresets) {
+        if (!model.Has(t.control)) continue;
+        const std::vector<std::string>& items = model.At(t.control).items;
+        auto it = std::find(items.begin(), items.end(), t.text);
+        if (it != items.end()) model.SetValue(t.control, int(it - items.begin()));
+    }
+    form.PendingPresets.clear();
 }
 
 void PresetChoice(ControlSet& controls, const std::string& control, const std::string& text) {

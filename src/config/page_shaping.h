@@ -53,6 +53,16 @@ const PageShape* FindPageShape(int deviceType);
 // false (and changes nothing) for a type without a shape.
 bool ApplyPageShape(int deviceType, ControlSet& controls);
 
+// Applies the shape to the controls and keeps its choice presets in the
+// configurator until the session takes them into the settings model
+// (TakeShapePresets) when the window next comes up.
+class Configurator;
+class SettingsModel;
+bool ShapeConfigurator(int deviceType, Configurator& form);
+// The presets of the last shape go into the model's choices (item by text);
+// nothing when none are waiting.
+void TakeShapePresets(Configurator& form, SettingsModel& model);
+
 // Sets a choice list's text; when the list holds that text among its items the
 // item becomes the selected one.
 void PresetChoice(ControlSet& controls, const std::string& control, const std::string& text);

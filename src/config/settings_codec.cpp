@@ -46,8 +46,9 @@ std::string CutAtQuote(const std::string& s) { return s.substr(0, s.find('"')); 
 
 void EncodePlain(const SettingsModel& m, ConfigImage& img, const std::vector<FieldDef>& fields, int type) {
     for (const FieldDef& f : fields)
-        if (f.coding == Coding::kBit || f.coding == Coding::kBitNot) img[f.offset] = 0;
+        if ((f.coding == Coding::kBit || f.coding == Coding::kBitNot) && !f.decodeOnly) img[f.offset] = 0;
     for (const FieldDef& f : fields) {
+        if (f.decodeOnly) continue;
         if (f.coding == Coding::kFixed) {
             img[f.offset] = f.arg;
             continue;
@@ -228,7 +229,8 @@ void EncodeModel(const SettingsModel& m, ConfigImage& img, const CodecContext& c
         const std::string pc = Utf8ToCp1250(m.Text("Edit1"));
         for (uint32_t i = 0; i < 4; ++i) img[mm::kSmsCode + i] = static_cast<uint8_t>(pc[i]);
     }
-    for (uint32_t i = mm::kClearFrom; i < mm::kClearEnd; ++i) img[i] = 0;
+    for (uint32_t i = mm::kClearFrom; i < mm::kClearEnd; ++i)
+        if (i < mm::kLiftKeptFrom || i >= mm::kLiftKeptEnd) img[i] = 0;
 
     // Channel records, option bytes, single-byte settings, SMS texts (the
     // speed text at 640 first), customer data, header, time zones, profiles.

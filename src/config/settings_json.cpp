@@ -1,5 +1,6 @@
 #include "config/settings_json.h"
 
+#include <algorithm>
 #include <map>
 
 #include "foundation/strings.h"
@@ -41,7 +42,7 @@ public:
     void Problem(const std::string& where, const std::string& what) { problems.push_back(where + ": " + what); }
 
     bool Int(const json& v, const std::string& where, int lo, int hi, int& out) {
-        if (!v.is_number_integer()) {
+        if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<unsigned long long>() > (1ull << 62))) {
             Problem(where, "expected an integer");
             return false;
         }
@@ -278,10 +279,36 @@ SettingsModel SettingsFromJson(const json& in, int deviceType) {
 
 SettingsModel SettingsFromJsonText(const std::string& text, int deviceType) {
     json j;
+    // The keys on the way to the value being read, so that a value the
+    // parser cannot take (a number out of range) is named by its key.
+    std::vector<std::string> keys;
+    int depth = 0;
+    auto track = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::array_start:
+            ++depth;
+            break;
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            --depth;
+            if (keys.size() > size_t(std::max(depth, 0))) keys.resize(size_t(std::max(depth, 0)));
+            break;
+        case json::parse_event_t::key:
+            keys.resize(size_t(std::max(depth, 1)));
+            keys.back() = parsed.is_string() ? parsed.get<std::string>() : parsed.dump();
+            break;
+        case json::parse_event_t::value:
+            break;
+        }
+        return true;
+    };
     try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw SettingsJsonError({std::string("not JSON: ") + e.what()});
+        j = json::parse(text, track);
+    } catch (const json::exception& e) {
+        std::string where;
+        for (const std::string& k : keys) where += (where.empty() ? "" : "/") + k;
+        throw SettingsJsonError({(where.empty() ? std::string() : where + ": ") + "not JSON: " + e.what()});
     }
     return SettingsFromJson(j, deviceType);
 }

@@ -302,7 +302,7 @@ void SettingsModel::Build() {
     check("CheckBox6");
     list("SMSst6", false);
     list("VOICEst6", false);
-    check("BEst61");
+    check("BEst61", false, false);  // not sent: disabled
     text("riasztas6", "Sebesseg tullepes", 32);
     spin("SpinEdit9", 6, 1, 32);
     page = "Távfelügyelet";
@@ -519,7 +519,8 @@ void SettingsModel::ApplyDependencies(int deviceType) {
     for (int k = 1; k <= 4; ++k)
         listsFollow(NumberedName("ComboBox", k), NumberedName("SMSst", k), NumberedName("VOICEst", k));
     listsFollow("ComboBox5", "SMSst5", "VOICEst5");
-    listsFollow("ComboBox6", "SMSst6", "VOICEst6");
+    // The lift's call list and restore box are not sent: they stay disabled.
+    listsFollow("ComboBox6", "SMSst6", "");
     listsFollow("ComboBox9", "SMSst9", "VOICEst9");
     listsFollow("ComboBox10", "SMSst10", "VOICEst10");
     const bool temperature = Value("ComboBox13") != 0;

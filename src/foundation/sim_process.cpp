@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,11 +37,6 @@ bool SimProcess::Start(const std::vector<std::string>& args, const std::string& 
         error_ = std::string("cannot create a pipe: ") + strerror(errno);
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
     std::vector<std::string> argvStore;
     argvStore.push_back(exe);
     argvStore.insert(argvStore.end(), args.begin(), args.end());
@@ -49,10 +44,42 @@ bool SimProcess::Start(const std::vector<std::string>& args, const std::string& 
     for (auto& a : argvStore) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // The child ends with this program however it ends (a signal, a crash,
+    // SIGKILL): the kernel sends it SIGTERM when its parent goes away. Only
+    // async-signal-safe calls between fork and exec.
+    const pid_t parent = getpid();
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        close(pipefd[0]);
+        close(pipefd[1]);
+        error_ = std::string("cannot create a pipe: ") + strerror(errno);
+        return false;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(errPipe[0]);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);  // the parent ended before the line above
+        dup2(pipefd[1], STDOUT_FILENO);
+        int null = open("/dev/null", O_RDONLY);
+        if (null >= 0) dup2(null, STDIN_FILENO);
+        execve(exe.c_str(), argv.data(), environ);
+        const int err = errno;
+        (void)!write(errPipe[1], &err, sizeof err);
+        _exit(127);
+    }
+    const int forkErr = pid < 0 ? errno : 0;
     close(pipefd[1]);
+    close(errPipe[1]);
+    int rc = forkErr;
+    if (pid > 0) {
+        int execErr = 0;
+        if (read(errPipe[0], &execErr, sizeof execErr) == sizeof execErr) {
+            rc = execErr;
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    close(errPipe[0]);
     if (rc != 0) {
         close(pipefd[0]);
         error_ = exe + ": " + strerror(rc);

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <cstring>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,11 +58,26 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     return true;
 }
 
+namespace {
+class TemporaryGuard;
+std::string WriteTemporaryBeside(const std::string& path, std::span<const uint8_t> data, unsigned mode,
+                                 TemporaryGuard* guard);
+}  // namespace
+
 std::string WriteTemporaryBeside(const std::string& path, std::span<const uint8_t> data, unsigned mode) {
+    return WriteTemporaryBeside(path, data, mode, nullptr);
+}
+
+namespace {
+void NoteTemporary(TemporaryGuard* guard, const std::string& path);
+
+std::string WriteTemporaryBeside(const std::string& path, std::span<const uint8_t> data, unsigned mode,
+                                 TemporaryGuard* guard) {
     std::filesystem::path target(path);
     std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return {};
+    NoteTemporary(guard, tmpl);
     ::fchmod(fd, static_cast<mode_t>(mode));
     int err = 0;
     if (!WriteAll(fd, data) || ::fsync(fd) != 0) err = errno;
@@ -70,27 +89,109 @@ std::string WriteTemporaryBeside(const std::string& path, std::span<const uint8_
     }
     return tmpl;
 }
+}  // namespace
+
+namespace {
+
+// The temporary file of the save in progress, for the signal handler: it is
+// removed when a signal ends the program before the rename.
+char g_pendingTemporary[4096];
+volatile sig_atomic_t g_pendingSet = 0;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
+struct sigaction g_previous[std::size(kCleanupSignals)];
+
+void RemoveTemporaryOnSignal(int sig) {
+    if (g_pendingSet) ::unlink(g_pendingTemporary);
+    g_pendingSet = 0;
+    // Give the signal its earlier meaning and deliver it again.
+    for (size_t i = 0; i < std::size(kCleanupSignals); ++i)
+        if (kCleanupSignals[i] == sig) ::sigaction(sig, &g_previous[i], nullptr);
+    ::raise(sig);
+}
+
+// Watches the ending signals while a temporary file exists. Saves run on one
+// thread at a time (the user-interface thread or the command line).
+class TemporaryGuard {
+public:
+    TemporaryGuard() {
+        struct sigaction sa {};
+        sa.sa_handler = RemoveTemporaryOnSignal;
+        sigemptyset(&sa.sa_mask);
+        for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+            ::sigaction(kCleanupSignals[i], nullptr, &g_previous[i]);
+            // A signal the program ignores stays ignored.
+            installed_[i] = g_previous[i].sa_handler != SIG_IGN;
+            if (installed_[i]) ::sigaction(kCleanupSignals[i], &sa, nullptr);
+        }
+    }
+    ~TemporaryGuard() {
+        g_pendingSet = 0;
+        for (size_t i = 0; i < std::size(kCleanupSignals); ++i)
+            if (installed_[i]) ::sigaction(kCleanupSignals[i], &g_previous[i], nullptr);
+    }
+    void Set(const std::string& path) {
+        if (path.size() >= sizeof g_pendingTemporary) return;
+        std::memcpy(g_pendingTemporary, path.c_str(), path.size() + 1);
+        g_pendingSet = 1;
+    }
+    void Clear() { g_pendingSet = 0; }
+
+private:
+    bool installed_[std::size(kCleanupSignals)] = {};
+};
+
+void NoteTemporary(TemporaryGuard* guard, const std::string& path) {
+    if (guard) guard->Set(path);
+}
+
+// 0 when the path is new or names a regular file (or, unless following, a
+// link); otherwise kNotRegularFile or the errno value of lstat/stat.
+int TargetError(const std::string& path, bool followed) {
+    struct stat st {};
+    if ((followed ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISREG(st.st_mode) || (!followed && S_ISLNK(st.st_mode))) return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+}
+
+}  // namespace
+
+std::string FileErrorText(int err) {
+    if (err == kNotRegularFile) return "not a regular file";
+    return std::strerror(err);
+}
+
+int RegularFileError(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    return S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+}
 
 int ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data, const ReplaceOptions& options) {
     std::string target = path;
+    bool followed = false;
     if (options.followSymlink) {
         std::error_code ec;
         if (std::filesystem::is_symlink(target, ec)) {
             std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
             if (ec) return ec.value();
             target = resolved.string();
+            followed = true;
         }
     }
+    if (int err = TargetError(target, followed)) return err;
     unsigned mode = options.mode;
     struct stat st {};
     if (options.keepMode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    std::string tmp = WriteTemporaryBeside(target, data, mode);
+    TemporaryGuard guard;
+    std::string tmp = WriteTemporaryBeside(target, data, mode, &guard);
     if (tmp.empty()) return errno;
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
         return err;
     }
+    guard.Clear();
     // Make the rename itself durable; a failure here does not undo the save.
     std::string folder = std::filesystem::path(target).parent_path().string();
     int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -102,15 +203,31 @@ int ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
+    // Not blocking at the open, so a FIFO is refused instead of waited on.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = S_ISREG(st.st_mode) ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = err;
+        return std::nullopt;
+    }
     std::string content;
     char buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            errno = err;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        content.append(buf, size_t(n));
+    }
+    ::close(fd);
     return content;
 }
 

@@ -41,9 +41,23 @@ struct ReplaceOptions {
 // Replaces the whole content of `path` (temporary file beside it, fsync,
 // rename over the target, fsync of the folder), so a reader never sees it
 // half written. Returns 0, or the errno value of the failure; then the old
-// file, if any, is left as it was and no temporary file remains.
+// file, if any, is left as it was and no temporary file remains. A path
+// that names something other than a regular file (a FIFO, a device node, a
+// folder; with followSymlink, a link to one of them) is refused with
+// kNotRegularFile (EISDIR for a folder) and left alone. A signal that ends the program during the
+// save (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ) removes the temporary
+// file first.
 int ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data, const ReplaceOptions& options = {});
-// The whole file; nullopt when it cannot be opened or read (errno tells why).
+// Failure value of ReplaceFileAtomically and RegularFileError for a path
+// that is not a regular file (not an errno value).
+inline constexpr int kNotRegularFile = 0x10000;
+// The reason of a failure value in words (strerror, or "not a regular file").
+std::string FileErrorText(int err);
+// 0 when `path` names a regular file (after links); otherwise the errno value
+// of stat, EISDIR for a folder, or kNotRegularFile.
+int RegularFileError(const std::string& path);
+// The whole file; nullopt when it cannot be opened or read, or is not a
+// regular file (errno tells why; EINVAL for what is not a regular file).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 }  // namespace morvane

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -142,10 +143,20 @@ int main(int argc, char** argv) {
             std::fputs("morvane: --type takes one letter, --version a number 0..255\n", stderr);
             return 2;
         }
+        // The launcher is activated for the images: it runs on a scratch
+        // settings file (the user's settings are neither read nor changed)
+        // and on a port of its own.
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) {
+            std::fputs("morvane: cannot create a scratch folder for the settings\n", stderr);
+            return 1;
+        }
+        qputenv("MORVANE_SETTINGS", scratch.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
         const morvane::CommandLine shotCl = morvane::ParseCommandLine(args);
         morvane::LauncherEnv shotEnv;
         shotEnv.args = shotCl.args;
         shotEnv.startup = morvane::ComputeStartupValues(shotCl.startDir);
+        shotEnv.startup.PortOverride.clear();
         morvane::Program program(std::move(shotEnv));
         const morvane::ScreenshotResult shots =
             morvane::WriteScreenshots(program, shotDir, static_cast<unsigned char>(shotType[0]), int(*version));

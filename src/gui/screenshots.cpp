@@ -1,16 +1,26 @@
 #include "gui/screenshots.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLayout>
 #include <QPixmap>
 #include <QTabWidget>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "config/configurator.h"
 #include "foundation/device_types.h"
+#include "foundation/settings_store.h"
+#include "foundation/startup.h"
 #include "foundation/strings.h"
 #include "app/launcher.h"
 #include "gui/launcher/launcher_window.h"
@@ -65,6 +75,38 @@ std::string Plain(const std::string& utf8) {
     return TrimRight(tidy, "_.");
 }
 
+// The device side of a pseudo-terminal that never answers by itself.
+class QuietTerminal {
+public:
+    QuietTerminal() = default;
+    QuietTerminal(const QuietTerminal&) = delete;
+    QuietTerminal& operator=(const QuietTerminal&) = delete;
+    ~QuietTerminal() {
+        if (master_ >= 0) ::close(master_);
+    }
+    bool Open() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return false;
+        char name[256];
+        if (::ptsname_r(master_, name, sizeof name) != 0) return false;
+        path_ = name;
+        return true;
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    int master_ = -1;
+    std::string path_;
+};
+
+// The six-byte answer of a device of that type to the launcher's probe.
+std::array<uint8_t, 6> DeviceAnswer(int letter) {
+    std::array<uint8_t, 6> b = {0x00, 0x00, 0xFF, static_cast<uint8_t>(letter), 0, 0};
+    b[5] = static_cast<uint8_t>((b[0] + b[1] + b[2] + b[3] - 1) & 0xFF);
+    b[4] = static_cast<uint8_t>(255 - b[5]);
+    return b;
+}
+
 void Settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -94,17 +136,41 @@ ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int 
     }
     const std::filesystem::path out(dir);
 
-    // The launcher with the device detected.
+    // The launcher as it shows the device once detected: activated on a
+    // pseudo-terminal of its own, then given the device's answer.
     const std::optional<DeviceTypeInfo> info = LookupDeviceType(deviceType, ProductNames, "ALL");
     const std::string product = info ? info->productText : ProductTextFor(deviceType, ProductNames);
     LauncherWindow& launcher = program.Windows().LauncherView();
-    ControlSet& lc = program.Core().Controls();
-    lc.SetText("Label10", product.empty() ? "???" : product);
-    lc.SetColor("Panel2", Rgb(0x00, 0x80, 0x00));
-    lc.SetEnabled("Button5", true);
-    lc.SetEnabled("Panel2", true);
+    Launcher& core = program.Core();
+    {
+        QuietTerminal terminal;
+        if (!terminal.Open()) {
+            result.error = "cannot open a pseudo-terminal for the launcher";
+            return result;
+        }
+        // The terminal is the system's first serial port, so that the
+        // launcher shows the port as "COM1".
+        QTemporaryDir devices;
+        if (!devices.isValid() ||
+            !QFile::link(QString::fromStdString(terminal.Path()), devices.filePath(QStringLiteral("ttyUSB0")))) {
+            result.error = "cannot make a serial device for the launcher";
+            return result;
+        }
+        const QByteArray devDirBefore = qgetenv("MORVANE_DEV_DIR");
+        const bool hadDevDir = qEnvironmentVariableIsSet("MORVANE_DEV_DIR");
+        qputenv("MORVANE_DEV_DIR", devices.path().toLocal8Bit());
+        SettingsStore::Write(RegistryKey(), "comport", "COM1");
+        core.Activate();
+        core.ReceiveBytes(DeviceAnswer(deviceType));
+        // The launcher stops here: no more probes, its port closed.
+        for (CoreTimer* t : core.Timers()) t->SetEnabled(false);
+        core.Port().Close();
+        if (hadDevDir) qputenv("MORVANE_DEV_DIR", devDirBefore);
+        else qunsetenv("MORVANE_DEV_DIR");
+    }
     launcher.ensurePolished();
     if (launcher.layout()) launcher.layout()->activate();
+    Settle();
     const auto launcherFile = out / "Launcher.png";
     if (!Save(launcher, launcherFile)) {
         result.error = "cannot write " + launcherFile.string();

@@ -18,9 +18,12 @@ struct ScreenshotResult {
 // with accents dropped and other characters outside [A-Za-z0-9.+] as "_".
 std::string ScreenshotFileName(const std::vector<std::string>& captions);
 
-// Shapes the program's windows for the device type letter and firmware
-// version (as a start without a device would) and writes the images into dir
-// (created when missing). The windows are rendered off the screen.
+// Shows the launcher as it detects a device of that type letter (it is
+// activated on a pseudo-terminal, so it reads and writes the settings store:
+// the program runs this on a scratch settings file), shapes the configurator
+// for the type and firmware version (as a start without a device would) and
+// writes the images into dir (created when missing). The windows are
+// rendered off the screen.
 ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int deviceType, int version);
 
 }  // namespace morvane

@@ -128,6 +128,7 @@ void ConfigTransfer::Step(int txCel) {
 // ---------------------------------------------------------------- sequences
 
 void ConfigTransfer::StartRead() {
+    busyMark_ = engine_.TxCel() != 0 || directStart_;
     const DeviceContext& d = engine_.Device();
     engine_.SetStatus("Data readout in progress...");
     buttonsEnabled_(false);
@@ -152,13 +153,11 @@ void ConfigTransfer::StartRead() {
     engine_.SetReturnState(0);
     engine_.SetTransferIndex(0);
     engine_.ClearReceive();
-    // An open link sends the first request now (also when it was busy); a
-    // closed one is opened by the next tick of the link timer, which then
-    // sends at once.
-    engine_.Begin(state, 0);
+    engine_.Begin(state, busyMark_ || state == kByteRead);
 }
 
 void ConfigTransfer::StartWrite() {
+    busyMark_ = engine_.TxCel() != 0 || directStart_;
     engine_.SetStatus("Data sending in progress...");
     beforeWrite_();
     clockOnlyFlag_ = false;
@@ -179,14 +178,14 @@ void ConfigTransfer::StartWrite() {
     engine_.SetReturnState(0);
     engine_.SetTransferIndex(0);
     engine_.ClearReceive();
-    engine_.Begin(state, 0);
+    engine_.Begin(state, busyMark_);
 }
 
 void ConfigTransfer::StartClockSync() {
     engine_.SetStatus("Time sync in progress...");
     clockOnlyFlag_ = true;
     engine_.SetReturnState(0);
-    engine_.Begin(kClock, 0);
+    engine_.Begin(kClock, directStart_);
 }
 
 void ConfigTransfer::StartListTransfer(int txCel) {
@@ -194,7 +193,8 @@ void ConfigTransfer::StartListTransfer(int txCel) {
     engine_.SetReturnState(0);
     engine_.SetProgress(0, (M::kNumberListEndPage - M::kNumberListFirstPage) / 16);
     engine_.ClearReceive();
-    engine_.Begin(txCel, 2);
+    engine_.SetSequencerWait(2);
+    engine_.Begin(txCel, busyMark_);
 }
 
 void ConfigTransfer::StartPstnSend() {
@@ -203,7 +203,7 @@ void ConfigTransfer::StartPstnSend() {
     engine_.SetReturnState(0);
     engine_.ClearReceive();
     engine_.SetProgress(0, 2);
-    engine_.Begin(kByteWrite, 0);
+    engine_.Begin(kByteWrite, busyMark_);
 }
 
 void ConfigTransfer::StartPcCodeChange(const std::string& oldCode, const std::string& newCode) {
@@ -211,7 +211,7 @@ void ConfigTransfer::StartPcCodeChange(const std::string& oldCode, const std::st
     newPcCode_ = newCode;
     engine_.SetReturnState(0);
     engine_.ClearReceive();
-    engine_.Begin(kPcCodeRead, 0);
+    engine_.Begin(kPcCodeRead, directStart_);
 }
 
 void ConfigTransfer::ContinueAfterWrite() {
@@ -227,9 +227,8 @@ void ConfigTransfer::ContinueAfterWrite() {
     if (engine_.Device().ContactIdOptionOn()) {
         engine_.SetTxCel(kContactIdWrite);
         engine_.SetProgress(3, 131);
+        // The link timer sends the first table block.
         engine_.SetStatus("Send all ContactID code");
-        // The first table block goes out now rather than a full wait later.
-        engine_.SequencerStep();
     } else {
         engine_.SetTxCel(kServerWrite);
         engine_.SetTransferIndex(0);
@@ -243,8 +242,8 @@ void ConfigTransfer::ByteWriteDone() {
         engine_.SetTransferIndex(0);  // the table starts at its first page
         engine_.SetTxCel(kContactIdWrite);
         engine_.SetProgress(3, 131);
+        // The link timer sends the first table block.
         engine_.SetStatus("Send all ContactID code");
-        engine_.SequencerStep();
         return;
     }
     shortWriteFlag_ = false;

@@ -44,12 +44,19 @@ public:
     bool Frame(int txCel, const uint8_t* f) override;
 
     // ---- sequences
+    // "Olvasás" and "Elküldés" send their first request themselves only when
+    // the link was busy at the click (their busy mark; the single-byte read
+    // always), otherwise the link timer sends it. The list transfers and
+    // "PSTN send" reuse the mark of the last read or send.
     void StartRead();   // "Olvasás"
     void StartWrite();  // "Elküldés"
-    void StartClockSync();  // "Szinkronizálás"
+    void StartClockSync();  // "Szinkronizálás": the link timer sends the clock
     // The incoming number list pages (115 read, 116 write).
     void StartNumberListRead() { StartListTransfer(kNumberListRead); }
     void StartNumberListWrite() { StartListTransfer(kNumberListWrite); }
+    // A host that drives the link itself (the command-line tool) has every
+    // sequence start at once, as if the link were busy.
+    void SetDirectStart(bool on) { directStart_ = on; }
     // "PSTN send": bytes 94 and 95, then the clock.
     void StartPstnSend();
     // The PC security code change: page 6 is read, compared with the old
@@ -105,6 +112,8 @@ private:
     int blockErrorCount_ = 0;
     bool shortWriteFlag_ = false;
     bool clockOnlyFlag_ = false;
+    bool busyMark_ = false;
+    bool directStart_ = false;
     std::string oldPcCode_;
     std::string newPcCode_;
 

@@ -29,9 +29,9 @@ public:
     bool Reply(int txCel) override;
     bool Frame(int txCel, const uint8_t* f) override;
 
-    // Starts the command: an open link sends at once, a closed one after the
-    // link timer opened it.
-    void Start(int txCel) { engine_.Begin(txCel, 0); }
+    // Starts the command; direct: it sends its first request itself,
+    // otherwise the link timer sends it.
+    void Start(int txCel, bool direct) { engine_.Begin(txCel, direct); }
     void SetOutputNumber(int output) { outputNumber_ = output; }  // 1..4
     void SetCallNumber(int number) { callNumber_ = number; }
     void SetRs232Number(int number) { rs232Number_ = number; }

@@ -17,6 +17,7 @@ LinkEngine::LinkEngine(DeviceContext& device, std::span<uint8_t> memory, View& v
     port_.OnTxEmpty = [this](TAsynComm32&) {
         if (Conversation* c = Owner(txCel_)) c->TxEmpty(txCel_);
     };
+    port_.OnLost = [this](TAsynComm32&, const std::string& message) { OnPortLost(message); };
 }
 
 void LinkEngine::Add(Conversation& conversation) { conversations_.push_back(&conversation); }
@@ -68,10 +69,18 @@ void LinkEngine::SequencerStep() {
     if (Conversation* c = Owner(txCel_)) c->Step(txCel_);
 }
 
-void LinkEngine::Begin(int txCel, int closedWait) {
+void LinkEngine::Begin(int txCel, bool direct) {
     txCel_ = txCel;
-    if (linkOpen_) SequencerStep();
-    else sequencerWait_ = closedWait;
+    if (direct) SequencerStep();
+}
+
+void LinkEngine::OpenLink() {
+    if (linkOpen_) return;
+    linkOpen_ = true;
+    const std::string name = LinkPortName();
+    port_.SetDeviceName(name);
+    if (!transport_) port_.Open();
+    portOpened_(DisplayPortName(name));
 }
 
 // ---------------------------------------------------------------- link timer
@@ -104,13 +113,7 @@ void LinkEngine::AdasTimer() {
         CloseLink();
         return;
     }
-    if (!linkOpen_) {
-        linkOpen_ = true;
-        const std::string name = LinkPortName();
-        port_.SetDeviceName(name);
-        if (!transport_) port_.Open();
-        portOpened_(DisplayPortName(name));
-    }
+    OpenLink();
     adas_.SetInterval(At256k() ? 5 : 50);
     if (sequencerWait_ != 0) {
         --sequencerWait_;
@@ -121,6 +124,21 @@ void LinkEngine::AdasTimer() {
     SequencerStep();
     ++resendCount_;
     resent_(resendCount_);
+}
+
+// The port is gone: re-sending into it would wait for ever, so the running
+// sequence ends here. A later command opens the port again.
+void LinkEngine::OnPortLost(const std::string& message) {
+    const int state = txCel_;
+    txCel_ = 0;
+    sequencerWait_ = 0;
+    lockedState_ = 0;
+    prompt_.SetEnabled(false);
+    linkOpen_ = false;
+    rxCount_ = 0;
+    port_.SetBaudRate(BaseRate());
+    status_("ERROR: " + message);
+    portLost_(state, message);
 }
 
 // ---------------------------------------------------------------- receive side

@@ -121,9 +121,14 @@ public:
 
     // ---- sequencer
     void SequencerStep();
-    // Starts a sequence at the state: an open link sends its request now, a
-    // closed one is opened by the link timer after `closedWait` ticks.
-    void Begin(int txCel, int closedWait);
+    // Starts a sequence at the state. A direct start runs the sequencer now
+    // (on an open link the request goes out at once; on a closed one the
+    // sequencer only sets its wait); otherwise the link timer opens the port
+    // and sends the request once the current wait has run out.
+    void Begin(int txCel, bool direct);
+    // Opens the port now, as the link timer's first tick of a sequence does
+    // (for hosts that hold the port for a whole job).
+    void OpenLink();
 
     // ---- link timer
     void AdasTimer();
@@ -165,12 +170,18 @@ public:
     Signal<int>& TickShown() { return tickShown_; }                // "TXcel: " label, each unlocked tick
     Signal<int>& Resent() { return resent_; }                      // "TX_re_semd: " label
     Signal<const std::string&>& PortOpened() { return portOpened_; }  // the port's display name
+    // The port vanished (unplugged adapter, closed pseudo-terminal): the
+    // sequence that was running (its state is given) has been stopped, the
+    // link is closed and the status text says so. The text is the port's
+    // own message, naming the device path.
+    Signal<int, const std::string&>& PortLost() { return portLost_; }
     void SetStatus(const std::string& text) { status_(text); }
 
 private:
     Conversation* Owner(int txCel) const;
     void CloseLink();
     bool LockNotice();
+    void OnPortLost(const std::string& message);
 
     DeviceContext& device_;
     std::span<uint8_t> memory_;
@@ -206,6 +217,7 @@ private:
     Signal<int> tickShown_;
     Signal<int> resent_;
     Signal<const std::string&> portOpened_;
+    Signal<int, const std::string&> portLost_;
 };
 
 }  // namespace morvane

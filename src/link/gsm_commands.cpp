@@ -90,7 +90,6 @@ bool GsmCommands::Reply(int txCel) {
             engine_.SetStatus("GSM modem mode OK!");
             rx[5] = 'x';
             engine_.SetRxCount(1);
-            engine_.SequencerStep();
         }
         return true;
     case kResetZ:
@@ -114,8 +113,8 @@ bool GsmCommands::Frame(int txCel, const uint8_t* f) {
     if (f[0] == kAnswerMark || f[1] == kAcceptedMark) {
         engine_.ClearReceive();
         engine_.SetTxCel(kModemCheck);
+        // The link timer sends "AT" once the frame wait has run out.
         engine_.SetStatus("GSM modem mode!");
-        engine_.SequencerStep();
     }
     return true;
 }
@@ -132,14 +131,14 @@ void GsmCommands::Tick(int txCel, bool) {
     if (txCel >= kVolteFirst && txCel <= kVolteLabelLast) engine_.SetStatus("VoLTE: " + std::to_string(txCel));
 }
 
-void GsmCommands::StartModuleCommand(int returnState) {
+void GsmCommands::StartModuleCommand(int returnState, bool direct) {
     engine_.SetReturnState(returnState);
-    engine_.Begin(kModemMode, 0);
+    engine_.Begin(kModemMode, direct);
 }
 
 void GsmCommands::StartLte(bool enable) {
     windowEnabled_(false);
-    StartModuleCommand(enable ? kLteEnable : kLteDisable);
+    StartModuleCommand(enable ? kLteEnable : kLteDisable, true);
 }
 
 }  // namespace morvane

@@ -46,9 +46,10 @@ public:
     // The balance and VoLTE answers collect their text over several ticks.
     bool CollectsOverTicks(int txCel) const override { return txCel == kBalance || txCel == kVolteCollect; }
 
-    // GSM modem mode (20, 21), then the module command that starts at returnState.
-    void StartModuleCommand(int returnState);
-    void StartGsmReset() { StartModuleCommand(kResetZ); }  // "Reset GSM"
+    // GSM modem mode (20, 21), then the module command that starts at
+    // returnState. direct: the command sends its first request itself.
+    void StartModuleCommand(int returnState, bool direct);
+    void StartGsmReset() { StartModuleCommand(kResetZ, true); }  // "Reset GSM"
     void StartLte(bool enable);                            // "LTE Enable" / "LTE Disable"
 
     // The configurator window is disabled, with a busy cursor, while an LTE

@@ -91,7 +91,7 @@ void Identity::Tick(int, bool handedOver) {
 
 void Identity::StartIdentity(bool withMessage) {
     if (withMessage) versionMessageAsked_ = true;
-    engine_.Begin(kVersion, 0);
+    engine_.Begin(kVersion, true);
     if (withMessage) engine_.SetProgressOwner(2);
 }
 

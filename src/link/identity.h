@@ -33,8 +33,8 @@ public:
     // also shows the version in a message.
     void StartIdentity(bool withMessage = false);
     void OpenModuleInfo() { moduleInfo_.Open(); }          // "GSM információk": the fields emptied
-    void StartModuleInfo() { gsm_.StartModuleCommand(kInfoFirst); }  // "Újraolvasás"
-    void StartImei() { gsm_.StartModuleCommand(kImei); }   // "IMEI number"
+    void StartModuleInfo() { gsm_.StartModuleCommand(kInfoFirst, false); }  // "Újraolvasás"
+    void StartImei() { gsm_.StartModuleCommand(kImei, true); }   // "IMEI number"
 
     // The module information window's fields.
     const GsmModuleInfo& ModuleInfo() const { return moduleInfo_; }

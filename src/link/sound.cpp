@@ -4,7 +4,7 @@
 
 namespace morvane {
 
-bool SoundTransfer::Open(const std::string& path, const char* mode, int page, int blocks, int state) {
+bool SoundTransfer::Open(const std::string& path, const char* mode, int page, int blocks, int state, bool direct) {
     std::FILE* f = std::fopen(path.c_str(), mode);
     if (!f) return false;
     file_.reset(f);
@@ -14,16 +14,17 @@ bool SoundTransfer::Open(const std::string& path, const char* mode, int page, in
     endPending_ = false;
     engine_.SetProgress(0, blocks);
     progressShown_(true);
-    engine_.Begin(state, 0);
+    engine_.Begin(state, direct);
     return true;
 }
 
 bool SoundTransfer::StartUpload(const std::string& path, int page, int blocks) {
-    return Open(path, "rb", page, blocks, kUploadStart);
+    // Sent at once only when the link was busy at the click.
+    return Open(path, "rb", page, blocks, kUploadStart, engine_.TxCel() != 0);
 }
 
 bool SoundTransfer::StartDownload(const std::string& path, int page, int blocks) {
-    return Open(path, "wb", page, blocks, kDownloadStart);
+    return Open(path, "wb", page, blocks, kDownloadStart, false);
 }
 
 void SoundTransfer::Step(int txCel) {

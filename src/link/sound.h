@@ -55,7 +55,7 @@ private:
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    bool Open(const std::string& path, const char* mode, int page, int blocks, int state);
+    bool Open(const std::string& path, const char* mode, int page, int blocks, int state, bool direct);
     void StepLegacy();
     void StepFramed();
     void End(bool restoreSpeed);

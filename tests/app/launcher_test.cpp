@@ -221,6 +221,68 @@ TEST_F(LauncherTest, RepeatedAnswersFollowTheDeviceAndKeepTheSuffixSingle) {
     EXPECT_EQ(C("RadioGroup1").items, (std::vector<std::string>{"USB", "Bluetooth", ""}));
 }
 
+// The answers repeat while the launcher polls: after the device is swapped,
+// the start controls, the product, the door box and "Internet" follow the
+// device now connected, not the one before.
+TEST_F(LauncherTest, SwappedDeviceLeavesNothingOfThePreviousOne) {
+    struct Row {
+        int first, second;
+        std::vector<std::string> args;
+        const char* label;
+        bool start;
+        const char* internet;
+        bool door;
+    } rows[] = {
+        {'H', 'd', {}, "WiFi-Gate-1", false, "Internet", false},
+        {'Q', 'Z', {}, "???", false, "Internet", false},
+        {'P', 'H', {}, "Tarvex GSM", true, "Internet", false},
+        {'P', 'J', {"ADMIN"}, "Quendor GSM", true, "Internet", true},
+        {'H', 'P', {"ADMIN"}, "Pomerand 4G", true, "", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(r.first)) + " then " + static_cast<char>(r.second));
+        PtyPair pty;
+        Launcher& l = MakeOn(pty, r.args);
+        Detect(pty, r.first);
+        Detect(pty, r.second);
+        EXPECT_EQ(C("Label10").text, r.label);
+        EXPECT_EQ(C("Button5").enabled, r.start);
+        EXPECT_EQ(C("Panel2").enabled, r.start);
+        EXPECT_EQ(C("Panel2").color, r.start ? Rgb(0, 0x80, 0) : Rgb(0xFF, 0, 0));
+        EXPECT_EQ(C("Button9").enabled, r.start);
+        ASSERT_EQ(C("RadioGroup1").items.size(), 3u);
+        EXPECT_EQ(C("RadioGroup1").items[2], r.internet);
+        EXPECT_EQ(C("doorstart").visible, r.door);
+        // A start that opens nothing stays quiet.
+        l.Button5Click();
+        EXPECT_EQ(l.AblakStart().Enabled(), r.start);
+    }
+}
+
+// The stored language selects its item; a number the list has no item for
+// shows the default language (the configurator's choice for it), never an
+// empty list.
+TEST_F(LauncherTest, LanguageListAlwaysShowsALanguage) {
+    struct Row {
+        const char* stored;
+        int item;
+        const char* after;  // the stored value after activation
+    } rows[] = {{"0", 0, "0"}, {"10", 10, "10"}, {"4", 4, "4"}, {"11", 1, "11"},
+                {"-1", 1, "-1"}, {"99", 1, "99"}, {"", 1, "1"}, {"hu", 1, "1"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stored);
+        Set("Language", r.stored);
+        PtyPair pty;
+        Launcher& l = MakeOn(pty);
+        EXPECT_EQ(C("ComboBox4").items.size(), 11u);
+        EXPECT_EQ(C("ComboBox4").itemIndex, r.item);
+        EXPECT_EQ(Get("Language"), r.after);
+        Detect(pty, 'Q');
+        EXPECT_EQ(C("ComboBox4").itemIndex, r.item);
+        EXPECT_EQ(l.DeviceType(), 'Q');
+    }
+}
+
 TEST_F(LauncherTest, ReceiveHandlerDropsBadFrames) {
     struct Row {
         const char* what;
@@ -692,12 +754,16 @@ TEST_F(LauncherTest, LanguageChoice) {
     cfg->LanguageTimer().Fire();
     EXPECT_EQ(applied, 5);
 
-    Set("Language", "12");
-    applied = -1;
-    cfg->LanguageTimer().SetEnabled(true);
-    cfg->LanguageTimer().Fire();
-    EXPECT_EQ(applied, -1);
-    EXPECT_EQ(cfg->LanguageCode, "12");
+    // Any other text is taken as English, also for the default tables.
+    for (const char* stored : {"12", "x", ""}) {
+        SCOPED_TRACE(stored);
+        Set("Language", stored);
+        applied = -1;
+        cfg->LanguageTimer().SetEnabled(true);
+        cfg->LanguageTimer().Fire();
+        EXPECT_EQ(applied, 1);
+        EXPECT_EQ(cfg->LanguageCode, "1");
+    }
 }
 
 TEST_F(LauncherTest, SearchAnimation) {

@@ -7,6 +7,12 @@
 //
 //   morvane-bench-read [--runs N] [--type LETTER] [--version N] [--cold] [--raw]
 //
+// A row "process" per rate times the whole command-line tool instead: the
+// real morvane-cli (beside this program) runs `read --out FILE` against the
+// same paced device, from its start to its exit, with the probe, the
+// version read, the page reads and the saving of the file and its backup.
+// Its line-rate time counts every byte of the session.
+//
 // The read starts on an open link (the firmware version is asked first, as
 // the program does when its window opens). With --cold the read starts on a
 // closed link instead, so the wall time also holds the wait for the link
@@ -17,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,6 +43,7 @@
 #include "devsim/devsim.h"
 #include "app/link_wiring.h"
 #include "link/device_link.h"
+#include "foundation/sim_process.h"
 
 using namespace morvane;
 using namespace std::chrono_literals;
@@ -77,6 +86,9 @@ Result RunOnce(int baud, int type, int version, bool cold, uint32_t seed) {
     RecordingView view;
     DeviceLink link(form, image.Bytes(), view);
     LinkFormBinding binding(link, form);
+    // As the command-line tool hosts it: on an open link a sequence starts
+    // at once (--cold leaves the start to the link timer).
+    if (!cold) link.Transfer().SetDirectStart(true);
     link.Engine().SetSettings(LinkSettings{"", device.SlavePath(), false});
     PollLoop loop;
     loop.AddTimer(link.Engine().Adas());
@@ -170,6 +182,52 @@ Result RunRaw(int baud, int type, int version, uint32_t seed) {
     return res;
 }
 
+// The whole morvane-cli process reading the device into a file.
+Result RunProcess(int baud, int type, int version, uint32_t seed, const std::string& folder) {
+    Result res;
+    devsim::Options o;
+    o.typeCode = type;
+    o.version = version;
+    o.seed = seed;
+    devsim::DeviceModel model(o);
+    std::mt19937 rng(seed);
+    for (uint32_t a = 0; a < 0x800; ++a)
+        if (a != devsim::DeviceModel::kVersionAddress && a != devsim::DeviceModel::kTypeAddress)
+            model.Write(a, uint8_t(rng()));
+    devsim::DeviceModel replay = model;  // the same device, to count the replies afterwards
+    devsim::PtyDevice device(model, baud);
+    std::string error;
+    if (!device.Start(&error)) {
+        std::fprintf(stderr, "morvane-bench-read: %s\n", error.c_str());
+        return res;
+    }
+    const std::string cli = SimProcess::ProgramDir() + "/morvane-cli";
+    const std::string out = folder + "/process.dat";
+    std::remove(out.c_str());
+    std::vector<std::string> args{cli, "--port", device.SlavePath(), "--start-dir", folder, "read", "--out", out};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(cli.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    if (pid > 0) waitpid(pid, &status, 0);
+    const auto end = std::chrono::steady_clock::now();
+    device.Stop();
+    res.ok = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    res.wallSeconds = std::chrono::duration<double>(end - start).count();
+    for (const devsim::RequestLogEntry& e : model.RequestLog()) {
+        res.txBytes += long(e.bytes.size());
+        res.rxBytes += long(replay.Feed(e.bytes).size());
+    }
+    res.requests = int(model.RequestLog().size());
+    return res;
+}
+
 void Usage(std::FILE* f) {
     std::fputs("usage: morvane-bench-read [--runs N] [--type LETTER] [--version N] [--cold] [--raw]\n", f);
 }
@@ -225,6 +283,15 @@ int main(int argc, char** argv) {
         }
         std::sort(ratios.begin(), ratios.end());
         std::printf("%8d  median ratio %.3f\n", baud, ratios[ratios.size() / 2]);
+        {
+            const Result res = RunProcess(baud, type, version, 1, dir);
+            const double line = double(res.txBytes + res.rxBytes) * 10.0 / baud;
+            std::printf("%8d %4s %9.3f %7ld %7ld %8d %9.3f %7.3f %8s%s\n", baud, "process", res.wallSeconds,
+                        res.txBytes, res.rxBytes, res.requests, line, line > 0 ? res.wallSeconds / line : 0, "-",
+                        res.ok ? "" : "  FAILED");
+            std::fflush(stdout);
+            if (!res.ok) status = 1;
+        }
         if (raw) {
             const Result res = RunRaw(baud, type, version, 1);
             const double line = double(res.txBytes + res.rxBytes) * 10.0 / baud;
@@ -234,6 +301,8 @@ int main(int argc, char** argv) {
         }
     }
     std::remove(settings.c_str());
+    std::remove((std::string(dir) + "/process.dat").c_str());
+    std::filesystem::remove_all(std::string(dir) + "/backups");
     rmdir(dir);
     return status;
 }

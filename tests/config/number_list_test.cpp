@@ -207,6 +207,7 @@ struct LinkHarness {
         form.DeviceType = 'H';
         form.DeviceVersion = 93;
         form.StartAction = Configurator::kStartNothing;
+        form.PortHandedOver = true;  // the link timer sends the lists' first requests
         link.Engine().SetLinkOpen(true);
         link.Engine().SetTransport([this](std::span<const uint8_t> b) {
             const uint8_t* p = b.data();

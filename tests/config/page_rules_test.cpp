@@ -389,6 +389,7 @@ TEST(PstnSend, WritesTheTwoGainsThenTheClock) {
     Configurator form{"\\software\\GSM\\test"};
     form.DeviceType = 'H';
     form.DeviceVersion = 93;
+    form.PortHandedOver = true;  // the link timer sends the first request
     auto image = std::make_unique<ConfigImage>();
     RecordingView view;
     DeviceLink link{form, image->Bytes(), view};

@@ -148,7 +148,7 @@ TEST(SettingsRoundTripTest, EncodeDecodeEncodeKeepsEveryByte) {
             EXPECT_EQ(SettingsToJson(again), SettingsToJson(read)) << char(type) << " seed " << seed;
             // The values the pages showed before the write come back.
             for (const char* key : {"riasztas", "Edit2", "Edit30", "Edit12", "Edit10", "Edit11", "APNNAME3",
-                                    "MaskEdit3", "TAV2", "Tzona2min2", "SpinEdit3", "ENERGIA0p2", "VOICEst6",
+                                    "MaskEdit3", "TAV2", "Tzona2min2", "SpinEdit3", "ENERGIA0p2", "SMSst6",
                                     "TDPhone1.TrackBar2", "TDPhone1.ComboBox1", "TDPhone1.SpinEdit3", "ComboBox16"}) {
                 const SettingControl& a = m.At(key);
                 const SettingControl& b = read.At(key);
@@ -279,6 +279,31 @@ TEST(SettingsRoundTripTest, EmptyFieldsStayEmpty) {
     EncodeSettings(read, img, Ctx('H', 93));
     EXPECT_EQ(img[544], 0xFF);
     EXPECT_EQ(img[1536], 0xFF);
+}
+
+// The lift record's call list and restore byte belong to the device: the
+// pages show them, a write keeps what was read whatever the page holds.
+TEST(SettingsRoundTrip, LiftCallListAndRestoreKeepTheDeviceBytes) {
+    const CodecContext ctx = Ctx('Q', 93);
+    ConfigImage img;
+    img[mm::kFirmwareVersion] = 93;
+    img[30] = 0x5A;
+    img[31] = 0x01;
+    SettingsModel m;
+    DecodeSettings(img, m, ctx);
+    EXPECT_EQ(m.Mask("VOICEst6"), 0x5A);
+    EXPECT_TRUE(m.Checked("BEst61"));
+    EXPECT_FALSE(m.At("VOICEst6").enabled);
+    EXPECT_FALSE(m.At("BEst61").enabled);
+    m.SetMask("VOICEst6", 0x03);
+    m.SetChecked("BEst61", false);
+    m.SetValue("ComboBox6", 1);
+    m.ApplyDependencies('Q');
+    EXPECT_FALSE(m.At("VOICEst6").enabled);
+    EncodeSettings(m, img, ctx);
+    EXPECT_EQ(img[30], 0x5A);
+    EXPECT_EQ(img[31], 0x01);
+    EXPECT_EQ(img[32], 0);  // the rest of the cleared range is cleared
 }
 
 }  // namespace

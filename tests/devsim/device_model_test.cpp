@@ -308,5 +308,43 @@ TEST(DeviceModelFaults, CorruptionBreaksTheCheckAndSilentAnswersNothing) {
     EXPECT_EQ(quiet.RequestLog().size(), 1u);
 }
 
+TEST(DeviceModelFaults, FaultsThatStartAfterNRequests) {
+    const Bytes notice = Frame(0xAB, 0xFF, 0xFF, 0xFF);
+    const Bytes probe = Frame(0, 0, 0xFF, 0);
+    {
+        Options o;
+        o.silentAfter = 2;
+        DeviceModel m(o);
+        EXPECT_EQ(m.Feed(probe).size(), 6u);
+        EXPECT_EQ(m.Feed(PageRead(0)).size(), 257u);
+        EXPECT_TRUE(m.Feed(PageRead(0x10)).empty());
+        EXPECT_TRUE(m.Feed(probe).empty());
+        EXPECT_EQ(m.RequestCount(), 4);
+    }
+    {
+        Options o;
+        o.closeAfter = 2;
+        DeviceModel m(o);
+        m.Feed(probe);
+        EXPECT_FALSE(m.CloseDue());
+        EXPECT_EQ(m.Feed(PageRead(0)).size(), 257u);  // answered, then the line goes
+        EXPECT_TRUE(m.CloseDue());
+    }
+    {
+        // Open at the start although a code is stored; locked from request 3.
+        Options o;
+        o.lockAfter = 2;
+        o.pcCode = "4321";
+        DeviceModel m(o);
+        EXPECT_FALSE(m.Locked());
+        EXPECT_EQ(m.Feed(PageRead(0)).size(), 257u);
+        EXPECT_EQ(m.Feed(PageRead(0x10)).size(), 257u);
+        EXPECT_EQ(m.Feed(PageRead(0x20)), notice);
+        EXPECT_EQ(m.Feed(probe), Frame(0xAB, 0, 0xFF, 'H'));
+        EXPECT_TRUE(m.Feed(BlockFrame(0xF2, 0, 0, Text("4321"))).empty());
+        EXPECT_EQ(m.Feed(PageRead(0x20)).size(), 257u);
+    }
+}
+
 }  // namespace
 }  // namespace morvane::devsim

@@ -1,7 +1,14 @@
 // morvane-cli detect against the simulated device on pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "foundation/sim_process.h"
 #include "support/test_support.h"
@@ -58,6 +65,38 @@ TEST_F(CliDetect, StartsItsOwnSimulatedDevice) {
     EXPECT_EQ(r.out, "type=Q product=Quendor GSM_4G\n");
 }
 
+TEST_F(CliDetect, SimulatedDeviceEndsWithTheProgramThatStartedIt) {
+    // However that program ends: here by SIGKILL, which it cannot catch.
+    int pipefd[2];
+    ASSERT_EQ(::pipe(pipefd), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipefd[0]);
+        SimProcess sim;
+        if (!sim.Start({"--type", "H"}, Devsim())) ::_exit(1);
+        const std::string line = sim.PortPath() + "\n";
+        (void)!::write(pipefd[1], line.data(), line.size());
+        for (;;) ::pause();
+    }
+    ::close(pipefd[1]);
+    std::string path;
+    char c;
+    while (::read(pipefd[0], &c, 1) == 1 && c != '\n') path += c;
+    ::close(pipefd[0]);
+    ASSERT_TRUE(path.starts_with("/dev/pts/")) << path;
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    // The device's pseudo-terminal goes away with it.
+    bool gone = false;
+    for (int i = 0; i < 250 && !gone; ++i) {
+        gone = !std::filesystem::exists(path);
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(gone) << path << " is still served";
+}
+
 TEST_F(CliDetect, TraceRecordsTheProbeAndTheAnswer) {
     ProgramResult r = test::RunProgram(
         {Cli(), "--sim", "H", "--timeout", "20", "--trace", dir.File("trace.txt"), "detect"}, Env());
@@ -66,8 +105,10 @@ TEST_F(CliDetect, TraceRecordsTheProbeAndTheAnswer) {
     EXPECT_NE(trace.find(" open /dev/pts/"), std::string::npos) << trace;
     EXPECT_NE(trace.find("TX  TxCel=- 00 00 FF 00 01 FE"), std::string::npos) << trace;
     // The device's answer: six bytes whose fourth is the type letter 'H' (48).
-    EXPECT_NE(trace.find(" 48 "), trace.find("RX ")) << trace;
-    EXPECT_NE(trace.find("RX "), std::string::npos) << trace;
+    const size_t rx = trace.find("RX ");
+    ASSERT_NE(rx, std::string::npos) << trace;
+    const std::string answer = trace.substr(rx, trace.find('\n', rx) - rx);
+    EXPECT_TRUE(answer.ends_with(" AB 00 FF 48 0E F1")) << answer;
     EXPECT_NE(trace.find(" close"), std::string::npos) << trace;
 }
 

@@ -1,7 +1,13 @@
 #include "foundation/text_io.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 
@@ -72,6 +78,63 @@ TEST(ReplaceFileAtomically, FailureIsReportedAndLeavesWhatWasThere) {
     fs::create_directories(dir.File("b.txt"));
     EXPECT_NE(ReplaceFileAtomically(dir.File("b.txt"), AsBytes(text)), 0);
     EXPECT_TRUE(fs::is_directory(dir.File("b.txt")));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(ReplaceFileAtomically, WhatIsNotARegularFileIsRefusedAndLeftAlone) {
+    TempDir dir;
+    const std::string text = "x";
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir.File("fifo"), dir.File("link"));
+    fs::create_symlink("/dev/null", dir.File("null-link"));
+    struct Case {
+        const char* path;
+        ReplaceOptions options;
+    };
+    const Case cases[] = {
+        {"fifo", {}},
+        {"link", {.followSymlink = true}},
+        {"null-link", {.followSymlink = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ReplaceFileAtomically(dir.File(c.path), AsBytes(text), c.options), kNotRegularFile);
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.File("fifo")));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
+    EXPECT_EQ(entries, 3u);
+    // Reading one is refused at once instead of waiting for a writer.
+    errno = 0;
+    EXPECT_FALSE(ReadWholeFile(dir.File("fifo")));
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(RegularFileError(dir.File("fifo")), kNotRegularFile);
+    EXPECT_EQ(FileErrorText(kNotRegularFile), "not a regular file");
+}
+
+TEST(ReplaceFileAtomically, ASignalThatEndsTheSaveTakesTheTemporaryFileAlong) {
+    TempDir dir;
+    const std::string path = dir.File("a.txt");
+    WriteFile(path, "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file size limit ends the program with SIGXFSZ in the middle
+        // of writing the temporary file.
+        rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string big(1 << 20, 'n');
+        ReplaceFileAtomically(path, AsBytes(big));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadFile(path), "old");
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
     EXPECT_EQ(entries, 1u);

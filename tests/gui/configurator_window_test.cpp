@@ -17,7 +17,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QScrollArea>
+#include <QStyle>
+#include <QGroupBox>
+#include <QAbstractSpinBox>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -27,7 +33,9 @@
 #include "config/configurator.h"
 #include "foundation/startup.h"
 #include "gui/configurator/configurator_window.h"
+#include "gui/launcher/launcher_window.h"
 #include "gui/program.h"
+#include "config/feature_table.h"
 #include "config/page_shaping.h"
 #include "config/settings_model.h"
 #include "gui/screenshots.h"
@@ -381,6 +389,26 @@ TEST_F(ConfiguratorWindowTest, PageShapingHidesAndShowsPagesControlsAndMenus) {
     EXPECT_FALSE(Shown("Panel62"));
 }
 
+// "Eseménykódok" offers the codes of the channels a device has: inputs 1
+// and 2 and the GPRS heartbeat always, inputs 3 and 4, tamper and power
+// with the types that have them.
+TEST_F(ConfiguratorWindowTest, EventCodePageFollowsTheDeviceType) {
+    struct Case {
+        char type;
+        bool more;  // inputs 3 and 4, tamper and power offered
+    } cases[] = {{'Q', false}, {'H', true}, {'J', false}, {'K', true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        SetUp();
+        ASSERT_TRUE(ApplyPageShape(c.type, cfg_->Controls()));
+        for (const char* always : {"CIDbe1", "ZONAbe1", "CIDbe2", "ZONAbe2", "GPRSelet"})
+            EXPECT_FALSE(Child(always)->isHidden()) << always;
+        for (const char* more : {"CIDbe3", "ZONAbe3", "CIDbe4", "ZONAbe4", "CIDtamper", "ZONAtamper", "CIDtap"})
+            EXPECT_EQ(Child(more)->isHidden(), !c.more) << more;
+        EXPECT_TRUE(Child("CIDelet")->isHidden());
+    }
+}
+
 // The pop-up menu of the phone number fields and the SMS header counter.
 TEST_F(ConfiguratorWindowTest, PhoneMenuAndHeaderCounter) {
     auto* phone = Child<QLineEdit>("MaskEdit3");
@@ -455,23 +483,192 @@ TEST_F(ConfiguratorWindowTest, SettingsModelBindsEveryControlByName) {
     EXPECT_EQ(model.Text("Edit5"), "panel");
 }
 
-// Every page fits the default window size: no page needs more room than
-// the window has.
-TEST_F(ConfiguratorWindowTest, EveryPageFitsTheDefaultWindowSize) {
-    window_->show();
-    const QSize size = window_->size();
-    EXPECT_EQ(size, QSize(1100, 720));
-    EXPECT_LE(window_->minimumSizeHint().width(), size.width());
-    EXPECT_LE(window_->minimumSizeHint().height(), size.height());
-    for (const auto& [parent, caption] : window_->OfferedViews()) {
-        SCOPED_TRACE(caption);
-        if (parent.empty()) window_->ShowPage(caption);
-        else window_->ShowSubPage(caption, parent);
-        QApplication::processEvents();
-        QWidget* page = window_->MainPages()->currentWidget();
-        EXPECT_LE(page->minimumSizeHint().width(), page->width());
-        EXPECT_LE(page->minimumSizeHint().height(), page->height());
+// WCAG contrast ratio of two colours.
+double Contrast(const QColor& a, const QColor& b) {
+    auto lum = [](const QColor& c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Widgets on the current page that the user sees: none is smaller than it
+// needs (a cut caption or field), none lies over a sibling, and no scroll
+// area needs to scroll sideways.
+void ExpectNothingClippedOrOverlapping(QWidget* window, QWidget* page) {
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->objectName().startsWith(QLatin1String("qt_"))) continue;
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && label->wordWrap()) continue;
+        if (label || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QSpinBox*>(w)) {
+            if (qobject_cast<QLineEdit*>(w) && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
+            if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
+            // A push button needs room for its caption, not the style's
+            // minimum width of a button.
+            auto* push = qobject_cast<QPushButton*>(w);
+            QSize need = w->minimumSizeHint();
+            if (push) {
+                const QString firstLine = push->text().remove(QLatin1Char('&')).section(QLatin1Char('\n'), 0, 0);
+                need = QSize(push->fontMetrics().horizontalAdvance(firstLine) + 8, push->fontMetrics().height() + 4);
+            }
+            EXPECT_GE(w->width(), need.width()) << w->objectName().toStdString() << " is cut";
+            EXPECT_GE(w->height(), need.height()) << w->objectName().toStdString() << " is cut";
+        }
+        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget()) {
+            EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width()) << "sideways scrolling";
+        }
+        // Siblings in the pages' own containers.
+        QWidget* parent = w->parentWidget();
+        if (!parent || (parent->metaObject() != &QWidget::staticMetaObject && !qobject_cast<QGroupBox*>(parent)))
+            continue;
+        for (QObject* o : parent->children()) {
+            auto* other = qobject_cast<QWidget*>(o);
+            if (!other || other == w || !other->isVisibleTo(window) || other->isWindow()) continue;
+            if (other < w) continue;  // each pair once
+            EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                << w->objectName().toStdString() << " lies over " << other->objectName().toStdString();
+            // Buttons side by side or one above the other keep apart.
+            auto* a = qobject_cast<QPushButton*>(w);
+            auto* b = qobject_cast<QPushButton*>(other);
+            if (a && b && !a->isFlat() && !b->isFlat()) {
+                const QRect ra = a->geometry(), rb = b->geometry();
+                const int gapX = std::max(rb.left() - ra.right(), ra.left() - rb.right()) - 1;
+                const int gapY = std::max(rb.top() - ra.bottom(), ra.top() - rb.bottom()) - 1;
+                EXPECT_GE(std::max(gapX, gapY), 4) << a->objectName().toStdString() << " touches "
+                                                    << b->objectName().toStdString();
+            }
+        }
     }
+}
+
+// Every page a device offers has a way in that the user can see and click,
+// and every page fits a 1366x768 laptop screen (the window's size plus a
+// title bar and a task bar) with nothing cut or overlapping.
+TEST_F(ConfiguratorWindowTest, EveryOfferedPageHasAWayInAndFitsALaptopScreen) {
+    const QSize size = ConfiguratorWindow::DefaultSize();
+    EXPECT_LE(size.width(), 1366);
+    EXPECT_LE(size.height() + 32 + 48, 768);  // title bar and task bar
+    struct Row {
+        int type;
+        int version;
+        std::vector<std::pair<std::string, std::string>> offered;  // pages that must be among the offered ones
+    } rows[] = {
+        {'H', 93, {{"", "Bejövő telefoszámok"}, {"Bemenetek", "Bemenet 3."}, {"Kimenet", "More settings"}}},
+        {'H', 85, {{"Kimenet", "OUT2"}, {"Kimenet", "More settings"}}},  // no row of output panels
+        {'L', 93, {{"", "GPS"}, {"GPS", "PWR4"}}},
+        {'Q', 90, {{"", "Hőméséklet"}, {"", "Sebesség"}, {"", "Emelés"}, {"", "CID/SMS"}}},
+        {'P', 93, {{"", "Sebesség"}, {"", "Emelés"}, {"", "CID/SMS"}}},
+        {'Z', 93, {{"", "Be5"}, {"", "Be8"}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(r.type)) + " " + std::to_string(r.version));
+        TearDown();  // a new window for each device
+        SetUp();
+        ApplyPageShape(r.type, cfg_->Controls());
+        ApplyFeatureTable(cfg_->Controls(), r.version, r.type);
+        window_->show();
+        QApplication::processEvents();
+        EXPECT_EQ(window_->size(), size);
+        EXPECT_LE(window_->minimumSizeHint().width(), size.width());
+        EXPECT_LE(window_->minimumSizeHint().height(), size.height());
+        EXPECT_FALSE(window_->PageOffered("Anti-Jammer"));  // nothing on it
+        const auto views = window_->OfferedViews();
+        for (const auto& want : r.offered) {
+            const bool main = want.first.empty();
+            EXPECT_TRUE(main ? window_->PageOffered(want.second) : window_->PageOffered(want.second, want.first))
+                << want.second;
+        }
+        for (const auto& [parent, caption] : views) {
+            SCOPED_TRACE(parent + " / " + caption);
+            // From the main page down, each step through what the user sees.
+            std::vector<std::pair<std::string, std::string>> chain = {{parent, caption}};
+            for (std::string up = parent; !up.empty();) {
+                PageRegistry::Page* holder = window_->Registry().FindPage(up);
+                ASSERT_NE(holder, nullptr);
+                chain.insert(chain.begin(), {holder->parent, holder->caption});
+                up = holder->parent;
+            }
+            window_->ShowPage("Alapadatok");
+            for (const auto& [holder, page] : chain) {
+                QWidget* way = window_->WayIn(page, holder);
+                ASSERT_NE(way, nullptr) << page << " has no way in";
+                ASSERT_TRUE(way->isVisibleTo(window_.get())) << page;
+                if (auto* b = qobject_cast<QAbstractButton*>(way)) {
+                    b->click();
+                } else {
+                    auto* bar = qobject_cast<QTabBar*>(way);
+                    ASSERT_NE(bar, nullptr);
+                    ASSERT_GT(bar->height(), 2) << page;
+                    PageRegistry::Page* p = window_->Registry().FindPage(page, holder);
+                    bar->setCurrentIndex(p->tabs->indexOf(p->page));
+                }
+                QApplication::processEvents();
+                if (holder.empty()) {
+                    EXPECT_EQ(window_->CurrentPage(), page);
+                } else {
+                    EXPECT_EQ(window_->CurrentSubPage(holder), page);
+                }
+            }
+            ExpectNothingClippedOrOverlapping(window_.get(), window_->MainPages()->currentWidget());
+        }
+    }
+}
+
+// A unit stands beside its value, and a caption that ends a phrase comes
+// after its value ("7 naponként").
+TEST_F(ConfiguratorWindowTest, CaptionsAndUnitsSitWhereTheyAreRead) {
+    window_->show();
+    auto centerY = [](QWidget* w) { return w->mapTo(w->window(), w->rect().center()).y(); };
+    auto left = [](QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)).x(); };
+    auto right = [](QWidget* w) { return w->mapTo(w->window(), QPoint(w->width(), 0)).x(); };
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(window_->ShowSubPage("OUT" + std::to_string(n), "Kimenet"));
+        QApplication::processEvents();
+        QWidget* value = Child("SpinKI" + std::to_string(n));
+        QWidget* unit = Child("KI" + std::to_string(n) + "SECMIN");
+        EXPECT_NEAR(centerY(unit), centerY(value), 4);
+        EXPECT_GT(left(unit), right(value));
+    }
+    window_->ShowPage("Életjel");
+    QApplication::processEvents();
+    for (const char* name : {"SpinEdit1", "SpinEdit2", "SpinEdit3"}) {
+        SCOPED_TRACE(name);
+        QWidget* value = Child(name);
+        QWidget* caption = Child(std::string(name) + "Label");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_NEAR(centerY(caption), centerY(value), 4);
+        EXPECT_GT(left(caption), right(value));
+    }
+}
+
+// Recipient lists: rows with room around their check boxes, a disabled text
+// that can be read, and no item shown without a caption.
+TEST_F(ConfiguratorWindowTest, RecipientListsAreReadable) {
+    window_->show();
+    Child<QPushButton>("MENUSEL4")->click();
+    auto* list = Child<QListWidget>("SMSst1");
+    ASSERT_NE(list, nullptr);
+    const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, list);
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect row = list->visualItemRect(list->item(i));
+        EXPECT_GE(row.height(), std::max(indicator + 8, list->fontMetrics().height() + 6)) << i;
+        EXPECT_TRUE(list->viewport()->rect().contains(row)) << "row " << i << " is cut";
+    }
+    const QPalette pal = list->palette();
+    const QColor disabledText = pal.color(QPalette::Disabled, QPalette::Text);
+    EXPECT_GE(Contrast(disabledText, pal.color(QPalette::Active, QPalette::Base)), 4.5);    // an item of an enabled list
+    EXPECT_GE(Contrast(disabledText, pal.color(QPalette::Disabled, QPalette::Base)), 4.5);  // a disabled list
+    // What the device does not offer on a list comes without a caption: the
+    // item is left out; a caption brings it back.
+    cfg_->Controls().SetItems("SMSst1", {"+36301234567", "Phone2", "Phone3", "Phone4", "", "", "", ""});
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(list->item(i)->isHidden(), i >= 4) << i;
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("+36301234567"));
+    cfg_->Controls().SetItems("SMSst1",
+                              {"Phone1", "Phone2", "Phone3", "Phone4", "Phone5", "Phone6", "Phone7", "Phone8"});
+    for (int i = 0; i < 8; ++i) EXPECT_FALSE(list->item(i)->isHidden()) << i;
 }
 
 // The screenshot option writes the launcher and one PNG per offered page.
@@ -499,6 +696,18 @@ TEST(ConfiguratorScreenshots, WriteOnePngPerOfferedPage) {
     EXPECT_TRUE(names.count("Bemenetek-Bemenet_1.png"));
     EXPECT_TRUE(names.count("Tapmonitor.png"));
     EXPECT_FALSE(names.count("Bemenetek-Bemenet_2.png"));  // not offered to a 'Q'
+    EXPECT_TRUE(names.count("Homeseklet.png"));             // offered beyond the menu buttons
+    EXPECT_FALSE(names.count("Anti_Jammer.png"));           // nothing on it
+    // The launcher as it shows the detected device.
+    LauncherWindow& launcher = program.Windows().LauncherView();
+    auto child = [&](const char* name) { return launcher.findChild<QWidget*>(QString::fromLatin1(name)); };
+    EXPECT_EQ(qobject_cast<QLabel*>(child("Label10"))->text(), QStringLiteral("Quendor GSM_4G"));
+    EXPECT_EQ(qobject_cast<QComboBox*>(child("ComboBox4"))->currentText(), QStringLiteral("English"));
+    EXPECT_EQ(qobject_cast<QComboBox*>(child("ComboBox3"))->currentText(), QStringLiteral("COM1"));
+    EXPECT_TRUE(child("GroupBox2")->isHidden());
+    EXPECT_FALSE(child("Button12")->isHidden());
+    EXPECT_TRUE(child("Button5")->isEnabled());
+    EXPECT_FALSE(program.Core().Port().IsOpen());
     EXPECT_EQ(ScreenshotFileName({"GPS", "BAT<3.6"}), "GPS-BATL3.6.png");
     EXPECT_EQ(ScreenshotFileName({"Bejövő telefoszámok", "Saját memóriás"}), "Bejovo_telefoszamok-Sajat_memorias.png");
 }

@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -90,6 +92,8 @@ protected:
         Program& p = Make(port, std::move(args));
         p.Start();
         EXPECT_TRUE(WaitFor([&] { return p.Core().LauncherState() == Launcher::kPoll; }, 10000));
+        // The texts of the activation are laid out.
+        QApplication::processEvents();
         return p;
     }
 
@@ -208,6 +212,40 @@ TEST_F(LauncherWindowTest, DetectsSimulatedDeviceAndStartsConfigurator) {
     ASSERT_NE(panel1, nullptr);
     EXPECT_TRUE(WaitFor([&] { return panel1->text() == "Quendor GSM_4G"; }, 5000)) << panel1->text().toStdString();
     SaveShot(cfg, "configurator.png");
+}
+
+// What the launcher takes away for a detected device is not on show: a
+// "P" has no "Internet" choice, and a device of another type detected after
+// it has it back; the language list shows a language throughout.
+TEST_F(LauncherWindowTest, DetectedDeviceShowsOnlyWhatItOffers) {
+    Program& p = Run(pty_.SlavePath());
+    auto answer = [](int letter) {
+        std::array<uint8_t, 6> b = {0x00, 0x00, 0xFF, static_cast<uint8_t>(letter), 0, 0};
+        b[5] = static_cast<uint8_t>((b[0] + b[1] + b[2] + b[3] - 1) & 0xFF);
+        b[4] = static_cast<uint8_t>(255 - b[5]);
+        return b;
+    };
+    struct Step {
+        int letter;
+        bool internet;
+    } steps[] = {{'P', false}, {'H', true}, {'P', false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(s.letter)));
+        // An answer follows a probe (the receive count starts again with it).
+        ASSERT_TRUE(WaitFor([&] { return p.Core().RxCount() == 0; }, 5000));
+        p.Core().ReceiveBytes(answer(s.letter));
+        QApplication::processEvents();
+        EXPECT_EQ(Child("RadioGroup1_2")->isVisible(), s.internet);
+        if (s.internet) {
+            EXPECT_EQ(Text(Child("RadioGroup1_2")), "Internet");
+        }
+        EXPECT_TRUE(Child("RadioGroup1_0")->isVisible());
+        EXPECT_TRUE(Child("RadioGroup1_1")->isVisible());
+        EXPECT_EQ(Text(Child("ComboBox4")), "English");
+        EXPECT_FALSE(Child("GroupBox2")->isVisible());
+        EXPECT_TRUE(Child("Button12")->isVisible());
+        EXPECT_TRUE(Child("Button9")->isEnabled());
+    }
 }
 
 // Each try button opens its product's window without a device; closing that

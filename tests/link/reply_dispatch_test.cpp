@@ -505,6 +505,22 @@ TEST(ReplyDispatchTest, ImeiQueryShowsTheNumber) {
     EXPECT_EQ(h.link.Engine().RxCount(), 0);
 }
 
+// Modem mode: the device's acknowledgement and the module's "OK" only move
+// the state on; each next request waits for the link timer (5 ticks after
+// the acknowledgement, then what is left of the "AT" wait of 50).
+TEST(ReplyDispatchTest, ModemModeRequestsFollowTheLinkTimer) {
+    Harness h;
+    h.link.Engine().SetLinkOpen(true);
+    h.link.Identify().StartImei();
+    ASSERT_EQ(h.sent.size(), 1u);  // the command sends the modem mode frame itself
+    const int toAt = h.RunUntil([&] { return h.sent.size() == 2; });
+    EXPECT_EQ(h.Requests().back(), "AT\r");
+    EXPECT_EQ(toAt, 5 + 1);
+    const int toCommand = h.RunUntil([&] { return h.sent.size() == 3; });
+    EXPECT_EQ(h.Requests().back(), "AT+CGSN\r");
+    EXPECT_EQ(toCommand, 50 + 1);
+}
+
 TEST(ReplyDispatchTest, ResetGsmLeavesModemModeAndParksTheLink) {
     Harness h;
     h.link.Gsm().StartGsmReset();
@@ -640,8 +656,11 @@ TEST_P(FullTransferTest, ReadThenWriteFollowTheOrdersAndCopyTheImage) {
     EXPECT_TRUE(decoded);
     EXPECT_EQ(h.form.StatusPanels[3], "Successful readout!");
     EXPECT_EQ(Phases(h.sent), FullReadOrder(opts));
-    // One tick opens the link and sends; every later request follows its reply at once.
-    EXPECT_EQ(readTicks, 1);
+    // The link timer opens the link and sends once the command's wait has run
+    // out (2 ticks for the page forms; the single-byte read runs the
+    // sequencer itself, which on a closed link only sets the entry wait of
+    // 50); every later request follows its reply at once.
+    EXPECT_EQ(readTicks, c.version < 73 && c.type != 'd' ? 1 + 50 : 1 + 2);
     for (const TransferPhase& p : FullReadOrder(opts)) {
         for (int u : p.units) {
             uint32_t offset = 0, size = 256;

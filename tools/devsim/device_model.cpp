@@ -113,6 +113,8 @@ DeviceModel::DeviceModel(const Options& options)
     ApplyIdentity();
     ApplyPcCode();
     Reset();
+    // A device that locks later starts open.
+    if (options_.lockAfter >= 0) locked_ = false;
 }
 
 void DeviceModel::Reset() {
@@ -197,7 +199,7 @@ bool DeviceModel::Load(const std::string& path, std::string* error) {
     std::copy(data.begin(), data.end(), memory_.begin());
     ApplyIdentity();
     ApplyPcCode();
-    locked_ = !StoredPcCode().empty();
+    locked_ = !StoredPcCode().empty() && options_.lockAfter < 0;
     return true;
 }
 
@@ -313,6 +315,12 @@ uint32_t DeviceModel::PageOffset(uint16_t page) const {
 void DeviceModel::Dispatch(const Bytes& r, std::vector<Piece>& out) {
     const uint8_t a = r[0], c = r[1], b = r[2], d = r[3];
     std::string name = CommandName(r);
+    ++requests_;
+    if (options_.silentAfter >= 0 && requests_ > options_.silentAfter) {
+        LogRequest("unanswered (silent) " + name, r);
+        return;
+    }
+    if (options_.lockAfter >= 0 && requests_ == options_.lockAfter + 1) locked_ = true;
     if (options_.drop > 0 && Uniform() < options_.drop) {
         LogRequest("dropped " + name, r);
         return;

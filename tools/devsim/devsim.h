@@ -30,6 +30,11 @@ struct Options {
     double stray = 0;        // fraction of replies preceded by stray bytes
     bool fragment = false;   // split replies into pieces with small gaps
     bool silent = false;     // answer nothing at all
+    // Faults that start in the middle of a session; each counts the requests
+    // received (the probe and every other frame), -1 never:
+    long silentAfter = -1;   // requests after the N-th get no answer (the device hung)
+    long lockAfter = -1;     // from the request after the N-th the device is locked (lock notice)
+    long closeAfter = -1;    // after answering the N-th request the pseudo-terminal is closed (unplugged)
     std::string pcCode;      // PC security code stored in the device (locks it until the code arrives)
     bool sampleData = true;  // a few log records, signal values and bus modules
 };
@@ -124,6 +129,10 @@ public:
     const std::string& ClockText() const { return clockText_; }
     int LineBaud() const { return lineBaud_; }  // 9600, or 256000 after the speed switch
     int RestartCount() const { return restarts_; }
+    // Requests received so far (frames, not bytes).
+    long RequestCount() const { return requests_; }
+    // The closeAfter-th request has been answered: the runner closes the line.
+    bool CloseDue() const { return options_.closeAfter >= 0 && requests_ >= options_.closeAfter; }
     const std::vector<RequestLogEntry>& RequestLog() const { return log_; }
     void ClearRequestLog() { log_.clear(); }
     // Called for every request as it is logged (the program writes its log file here).
@@ -161,6 +170,7 @@ private:
     std::string clockText_;
     int lineBaud_ = 9600;
     int restarts_ = 0;
+    long requests_ = 0;
     std::vector<RequestLogEntry> log_;
     std::function<void(const RequestLogEntry&)> sink_;
     std::function<double()> now_;

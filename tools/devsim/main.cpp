@@ -40,6 +40,9 @@ void Usage(FILE* f) {
         "  --stray P          put stray bytes before that fraction of replies\n"
         "  --fragment         split replies into pieces with small gaps\n"
         "  --silent           answer nothing\n"
+        "  --silent-after N   answer nothing after the N-th request\n"
+        "  --lock-after N     locked (lock notice) from the request after the N-th\n"
+        "  --close-after N    close the pseudo-terminal after answering the N-th request\n"
         "  --exit-after S     stop after S seconds\n"
         "  --exit-with-parent stop when the program that started this one ends\n",
         f);
@@ -124,6 +127,12 @@ int main(int argc, char** argv) {
             options.fragment = true;
         } else if (arg == "--silent") {
             options.silent = true;
+        } else if (arg == "--silent-after") {
+            options.silentAfter = static_cast<long>(number(0, 1e9));
+        } else if (arg == "--lock-after") {
+            options.lockAfter = static_cast<long>(number(0, 1e9));
+        } else if (arg == "--close-after") {
+            options.closeAfter = static_cast<long>(number(0, 1e9));
         } else if (arg == "--exit-after") {
             exitAfter = number(0, 1e9);
         } else if (arg == "--exit-with-parent") {

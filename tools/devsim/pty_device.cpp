@@ -115,10 +115,12 @@ void PtyDevice::Run() {
         if (n <= 0) continue;
         std::vector<Piece> pieces;
         int rate = 0;
+        bool closeDue = false;
         {
             auto lock = Lock();
             pieces = model_.Receive(buf, static_cast<size_t>(n));
             if (baud_ > 0) rate = model_.LineBaud() > 9600 ? model_.LineBaud() : baud_;
+            closeDue = model_.CloseDue();
         }
         for (const Piece& piece : pieces) {
             if (!Pause(piece.gapMs * 1000L)) return;
@@ -142,6 +144,16 @@ void PtyDevice::Run() {
                                     piece.bytes.begin() + static_cast<std::ptrdiff_t>(at + n))))
                     return;
             }
+        }
+        if (closeDue) {
+            // Unplugged: the terminal pair goes away; the client's reads fail.
+            // The reply is given a moment to reach the client first.
+            if (!Pause(20000)) return;
+            for (int* fd : {&slaveKeep_, &master_}) {
+                if (*fd >= 0) close(*fd);
+                *fd = -1;
+            }
+            return;
         }
     }
 }

@@ -25,6 +25,7 @@
 #include "gui/host/qt_text.h"
 #include "config/number_list.h"
 #include "config/page_rules.h"
+#include "config/page_shaping.h"
 #include "foundation/strings.h"
 #include "gui/configurator/configurator_window.h"
 #include "link/device_link.h"
@@ -68,6 +69,7 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
     connections_.push_back(session_.DefaultTablesLoaded().Connect([this] { ShowPages(); }));
     WirePages();
     WireNumberList();
+    WireCommands();
     connect(&window_, &ConfiguratorWindow::ReadRequested, this, [this] { Read(); });
     connect(&window_, &ConfiguratorWindow::SendRequested, this, [this] { Send(); });
     connect(&window_, &ConfiguratorWindow::SaveToFileRequested, this, [this] {
@@ -148,6 +150,9 @@ void ConfiguratorController::Activate() {
     Configurator& form = session_.Form();
     DeviceLink& link = session_.Link();
     if (!session_.StartDirectory().empty()) form.Activate(session_.StartDirectory());
+    // The choices the device type presets (a detected 'N' starts at
+    // transmit level 8, a Quendor at 9 and 7).
+    TakeShapePresets(form, session_.Model());
     if (!pruned_) {
         pruned_ = true;
         PruneBackups(session_.BackupDirectory());
@@ -344,6 +349,93 @@ void ConfiguratorController::ShowPhonebook() {
             if (item->text() != text) item->setText(text);
         }
     }
+}
+
+// ---------------------------------------------------------------- commands and list files
+
+ConfiguratorController::ListChoice ConfiguratorController::AskList(bool save) {
+    if (AskListPath) return AskListPath(save);
+    // The dialogs' filters: CSV first, ".sim" second.
+    const QString filters = save ? QStringLiteral(".csv (Excel) (*.csv);;SIM nevek (*.sim)")
+                                 : QStringLiteral(".csv (Excel) (*.csv);;SIM (*.sim)");
+    QString chosen;
+    const QString dir = Q(session_.StartDirectory());
+    const QString path = save ? QFileDialog::getSaveFileName(&window_, QString::fromUtf8("Fájlba mentés"), dir, filters, &chosen)
+                              : QFileDialog::getOpenFileName(&window_, QString::fromUtf8("Fájlból betöltés"), dir, filters, &chosen);
+    return {path.toStdString(), chosen.startsWith(QStringLiteral("SIM")) ? 2 : 1};
+}
+
+void ConfiguratorController::WireCommands() {
+    auto onClick = [this](const QString& name, std::function<void()> action) {
+        if (auto* b = window_.findChild<QAbstractButton*>(name))
+            connect(b, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    };
+    DeviceLink& link = session_.Link();
+    // The "Admin" page's file buttons do what the file menu does.
+    onClick(QStringLiteral("AdminSave"), [this] { emit window_.SaveToFileRequested(); });
+    onClick(QStringLiteral("AdminOpen"), [this] { emit window_.OpenFromFileRequested(); });
+    onClick(QStringLiteral("EraseChip"), [this, &link] {
+        link.Commands().Start(DeviceCommands::kEraseChip, true);
+        host_.Recheck();
+    });
+    // "Teszt" of an output: the link timer sends the test one tick later.
+    for (int n = 1; n <= SettingsModel::kOutputs; ++n) {
+        onClick(QStringLiteral("TestKI%1").arg(n), [this, &link, n] {
+            link.Commands().SetOutputNumber(n);
+            link.Engine().SetSequencerWait(1);
+            link.Commands().Start(DeviceCommands::kOutputTest, false);
+            host_.Recheck();
+        });
+    }
+    onClick(QStringLiteral("TestElet"), [this, &link] {
+        link.Commands().Start(DeviceCommands::kLifeSignal, false);
+        host_.Recheck();
+    });
+
+    // SIM phonebook rows and files.
+    onClick(QStringLiteral("ButtonAddRow"), [this] {
+        phonebook_.rows.emplace_back();
+        if (auto* table = window_.findChild<QTableWidget*>(QStringLiteral("SimGrid")))
+            table->setRowCount(phonebook_.RowCount() - 1);
+        ShowPhonebook();
+    });
+    onClick(QStringLiteral("SimSaveFile"), [this] {
+        const ListChoice c = AskList(true);
+        if (c.path.empty()) return;
+        const FileResult r = SavePhonebook(c.path, ListFormatOfFilter(c.filter), phonebook_);
+        if (!r.ok) ShowError("Fájlba mentés", r.error);
+    });
+    onClick(QStringLiteral("SimLoadFile"), [this] {
+        const ListChoice c = AskList(false);
+        if (c.path.empty()) return;
+        const FileResult r = LoadPhonebook(c.path, ListFormatOfFilter(c.filter), phonebook_);
+        if (!r.ok) {
+            ShowError("Fájlból betöltés", r.error);
+            return;
+        }
+        if (auto* table = window_.findChild<QTableWidget*>(QStringLiteral("SimGrid")))
+            table->setRowCount(std::max(0, phonebook_.RowCount() - 1));
+        session_.Form().Controls().SetEnabled(pagekey::SimWrite, true);
+        ShowPhonebook();
+    });
+
+    // Number list files.
+    onClick(QStringLiteral("ListSaveFile"), [this] {
+        const ListChoice c = AskList(true);
+        if (c.path.empty()) return;
+        const FileResult r =
+            SaveNumberList(c.path, ListFormatOfFilter(c.filter), session_.NumberList().Grid(), session_.Image());
+        if (!r.ok) ShowError("Fájlba mentés", r.error);
+    });
+    onClick(QStringLiteral("ListLoadFile"), [this] {
+        const ListChoice c = AskList(false);
+        if (c.path.empty()) return;
+        const NumberListLoad r =
+            LoadNumberList(c.path, ListFormatOfFilter(c.filter), session_.NumberList().Grid(), session_.Image());
+        ShowNumberGrid();
+        if (!r.ok) ShowError("Fájlból betöltés", r.error);
+        else if (r.importError) view_.Message(ImportNumberErrorText);
+    });
 }
 
 // ---------------------------------------------------------------- number list

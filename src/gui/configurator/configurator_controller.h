@@ -76,6 +76,13 @@ public:
     // File dialogs: tests replace them (an empty answer cancels).
     std::function<std::string()> AskSavePath;
     std::function<std::string()> AskOpenPath;
+    // List file dialogs (number list, SIM phonebook): the path and the
+    // chosen filter (1 CSV, 2 ".sim"); an empty path cancels.
+    struct ListChoice {
+        std::string path;
+        int filter = 1;
+    };
+    std::function<ListChoice(bool save)> AskListPath;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +90,9 @@ protected:
 private:
     // The pages show the model again (settings and the Contact ID grids).
     void ShowPages();
+    // The buttons of the service commands and the list files.
+    void WireCommands();
+    ListChoice AskList(bool save);
     void OnMenu(const QString& caption);
     void LampTick();
     void ShowError(const std::string& what, const std::string& reason);

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
@@ -101,11 +102,14 @@ ConfiguratorWindow::ConfiguratorWindow(Configurator& configurator, QWidget* pare
     auto* rv = new QVBoxLayout(right);
     rv->setContentsMargins(0, 0, 0, 0);
     rv->setSpacing(4);
+    linkRow_ = new QWidget(right);
+    rv->addWidget(linkRow_);
     pages_ = new QTabWidget(right);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     pages_->setUsesScrollButtons(true);
     PageFactory factory(registry_, pages_);
     BuildSettingsPages(factory);
+    BuildPageLinks(linkRow_);
     rv->addWidget(pages_, 1);
     auto* strip = new QWidget(right);
     strip->setObjectName(QStringLiteral("TransferStrip"));
@@ -128,9 +132,15 @@ ConfiguratorWindow::ConfiguratorWindow(Configurator& configurator, QWidget* pare
     WireSelectors();
     WireFields();
 
-    // Spare and advanced pages are not offered at design time.
+    // Spare and advanced pages are not offered at design time, nor is a page
+    // with nothing on it but its title.
     if (auto* p = registry_.FindPage("Admin")) p->designVisible = false;
     if (auto* p = registry_.FindPage("TabSheet42")) p->designVisible = false;
+    if (auto* p = registry_.FindPage("Anti-Jammer")) p->designVisible = false;
+    for (const PageRegistry::Page& p : registry_.Pages()) {
+        if (p.selector && p.selector->parentWidget() && !p.selector->parentWidget()->objectName().isEmpty())
+            selectorRowNames_.insert(p.selector->parentWidget()->objectName().toStdString());
+    }
 
     std::set<std::string> known;
     for (const auto& [name, state] : cfg_.Controls().All()) known.insert(name);
@@ -156,11 +166,14 @@ ConfiguratorWindow::ConfiguratorWindow(Configurator& configurator, QWidget* pare
         if (p.selector && !p.parent.empty() && p.tabs->indexOf(p.page) == 0)
             cfg_.Controls().SetColor(p.selector->objectName().toStdString(), kSelectedColor);
     }
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int) { PaintPageLinks(); });
+    UpdatePageLinks();
+    UpdateInnerTabs();
     ShowPage("Alapadatok");
 
     refresh_->setInterval(200);
     connect(refresh_, &QTimer::timeout, this, &ConfiguratorWindow::Refresh);
-    resize(1100, 720);
+    resize(DefaultSize());
     Refresh();
 }
 
@@ -245,9 +258,107 @@ void ConfiguratorWindow::BuildMenuColumn(QWidget* column) {
     v->addStretch(1);
 }
 
+void ConfiguratorWindow::BuildPageLinks(QWidget* row) {
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(3);
+    for (const PageRegistry::Page& p : registry_.Pages()) {
+        if (!p.parent.empty()) continue;
+        // The extra input pages go by the caption of their input.
+        QString caption = Q(p.caption);
+        if (p.caption.size() == 3 && p.caption.starts_with("Be"))
+            caption = Utf("Bemenet ") + Q(p.caption.substr(2)) + QStringLiteral(".");
+        auto* b = new QPushButton(caption, row);
+        b->setObjectName(Q(PageLinkName(p.caption)));
+        b->setFlat(true);
+        b->setAutoFillBackground(true);
+        b->setMinimumHeight(30);
+        b->setMinimumWidth(b->sizeHint().width() + 16);
+        b->hide();
+        h->addWidget(b);
+        pageLinks_.emplace_back(p.caption, b);
+        const std::string page = p.caption;
+        connect(b, &QPushButton::clicked, this, [this, page] { ShowPage(page); });
+    }
+    h->addStretch(1);
+    row->hide();
+}
+
+void ConfiguratorWindow::UpdatePageLinks() {
+    if (!linkRow_) return;
+    ControlSet& set = cfg_.Controls();
+    bool any = false;
+    for (const auto& [caption, b] : pageLinks_) {
+        bool viaMenu = false;
+        for (QPushButton* m : menuButtons_)
+            if (!m->isHidden() && buttonPage_[m->objectName().toStdString()] == caption) viaMenu = true;
+        const bool offer = !viaMenu && PageOffered(caption);
+        any = any || offer;
+        const std::string name = b->objectName().toStdString();
+        set[name].visible = offer;
+        if (b->isHidden() == offer) b->setVisible(offer);
+    }
+    const bool row = any && tabsShrunk_;
+    if (linkRow_->isHidden() == row) linkRow_->setVisible(row);
+}
+
+void ConfiguratorWindow::PaintPageLinks() {
+    ControlSet& set = cfg_.Controls();
+    for (const auto& [caption, b] : pageLinks_) {
+        const uint32_t color = pages_->currentWidget() && PageOffered(caption) &&
+                                       registry_.FindPage(caption)->page == pages_->currentWidget()
+                                   ? kSelectedColor
+                                   : kNoColor;
+        const std::string name = b->objectName().toStdString();
+        const ControlState* s = set.Find(name);
+        if (!s || s->color != color) set.SetColor(name, color);
+    }
+}
+
+void ConfiguratorWindow::UpdateInnerTabs() {
+    std::set<QTabWidget*> done;
+    for (const PageRegistry::Page& p : registry_.Pages()) {
+        if (p.parent.empty() || !p.selector || !p.tabs || done.count(p.tabs)) continue;
+        done.insert(p.tabs);
+        int offered = 0;
+        for (int i = 0; i < p.tabs->count(); ++i) offered += p.tabs->isTabVisible(i) ? 1 : 0;
+        QWidget* row = p.selector->parentWidget();
+        const bool tabs = row && row->isHidden() && offered > 1;
+        QTabBar* bar = p.tabs->tabBar();
+        if (bar->isHidden() == tabs) {
+            bar->setVisible(tabs);
+            p.tabs->setDocumentMode(true);  // lays the page control out again
+        }
+    }
+}
+
+QWidget* ConfiguratorWindow::WayIn(const std::string& caption, const std::string& parent) const {
+    for (const PageRegistry::Page& p : registry_.Pages()) {
+        if (p.caption != caption || (parent.empty() ? !p.parent.empty() : p.parent != parent)) continue;
+        const int index = p.tabs->indexOf(p.page);
+        if (index < 0 || !p.tabs->isTabVisible(index)) return nullptr;
+        if (p.parent.empty()) {
+            for (QPushButton* m : menuButtons_) {
+                auto it = buttonPage_.find(m->objectName().toStdString());
+                if (!m->isHidden() && it != buttonPage_.end() && it->second == caption) return m;
+            }
+            for (const auto& [page, b] : pageLinks_)
+                if (page == caption && !b->isHidden() && !linkRow_->isHidden()) return b;
+            return tabsShrunk_ ? nullptr : pages_->tabBar();
+        }
+        if (p.selector && !p.selector->isHidden() && p.selector->parentWidget() &&
+            !p.selector->parentWidget()->isHidden())
+            return p.selector;
+        if (!p.tabs->tabBar()->isHidden() && p.tabs->tabBar()->height() > 2) return p.tabs->tabBar();
+        return nullptr;
+    }
+    return nullptr;
+}
+
 void ConfiguratorWindow::BuildTransferStrip(QWidget* strip) {
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(kRowSpacing);
     auto button = [&](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, strip);
         b->setObjectName(QString::fromUtf8(name));
@@ -462,6 +573,8 @@ void ConfiguratorWindow::OnControlChanged(const std::string& name) {
         if (s && (it == pageVisible_.end() || it->second != s->visible)) ApplyPageKey(name);
     }
     if (aliasSnapshot_.count(name)) ApplyAliasKey(name);
+    if (selectorRowNames_.count(name)) UpdateInnerTabs();
+    if (name.starts_with("MENUSEL")) UpdatePageLinks();
     ApplyExtraState(name);
     FollowCoreValue(name);
 }
@@ -490,6 +603,8 @@ void ConfiguratorWindow::ApplyPageKey(const std::string& key) {
             }
         }
         SyncStack(p->tabs);
+        if (p->parent.empty()) UpdatePageLinks();
+        else UpdateInnerTabs();
         // A hidden current sub-page hands over to the page now current.
         if (!p->parent.empty() && !visible) {
             for (PageRegistry::Page& q : registry_.Pages()) {
@@ -711,6 +826,7 @@ void ConfiguratorWindow::SetTabsShrunk(bool shrunk) {
     tabsShrunk_ = shrunk;
     pages_->tabBar()->setStyleSheet(shrunk ? QString::fromLatin1(kShrunkTabs) : QString());
     pages_->tabBar()->updateGeometry();
+    UpdatePageLinks();
     if (QAction* a = MenuAction("TOP MENU ON/OFF")) {
         const QSignalBlocker block(a);
         a->setChecked(!shrunk);
@@ -737,8 +853,24 @@ void ConfiguratorWindow::Refresh() {
 
 void ConfiguratorWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    FitToScreen();
     Refresh();
     refresh_->start();
+}
+
+void ConfiguratorWindow::FitToScreen() {
+    // Once, on the first show on a screen (an image rendered off the screen
+    // keeps the default size).
+    if (fitted_ || testAttribute(Qt::WA_DontShowOnScreen)) return;
+    fitted_ = true;
+    const QScreen* s = screen();
+    if (!s) return;
+    const QRect available = s->availableGeometry();
+    QSize frame = frameGeometry().size() - size();
+    if (frame.height() <= 0) frame = QSize(8, 32);  // not framed yet: a usual title bar
+    const QSize room = available.size() - frame;
+    const QSize fitted = size().boundedTo(room).expandedTo(minimumSizeHint());
+    if (fitted != size()) resize(fitted);
 }
 
 void ConfiguratorWindow::hideEvent(QHideEvent* event) {

@@ -6,6 +6,12 @@
 // controls by objectName, pages and sub-pages by "page:<caption>" (and the
 // names of their selector panels), menu items by "menu:<caption>", and the
 // further keys of the page registry (captions, "voice:<n>", "report:<x>").
+//
+// Every offered page has a way in: the pages that no menu button leads to
+// (the GPS, temperature, speed, lift and Contact ID pages, the extra inputs,
+// "Admin") are offered in a row of further pages above the page control
+// ("link:<caption>"), and a page whose row of selector panels is hidden
+// shows its own tab row instead. Each page scrolls inside the window.
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -51,6 +57,10 @@ public:
     static constexpr const char* kTracePanel = "TracePanel";  // the serial trace's file
     static constexpr const char* kTraceMenu = "Soros napló (trace)";
 
+    // The size the window opens at: it fits a 1366x768 screen with its task
+    // bar and title bar; a smaller screen gets a window fitted to it.
+    static QSize DefaultSize() { return QSize(1240, 680); }
+
     explicit ConfiguratorWindow(Configurator& configurator, QWidget* parent = nullptr);
     ~ConfiguratorWindow() override;
 
@@ -89,6 +99,13 @@ public:
     // The pages a screen image is made of: every offered main page, and for
     // a page with sub-pages every offered sub-page (parent, caption).
     std::vector<std::pair<std::string, std::string>> OfferedViews() const;
+    // The control a user clicks to reach an offered page or sub-page from
+    // its holder: its menu button, its entry in the row of further pages, its
+    // selector panel, or the tab row that stands in for a hidden row of
+    // panels. Null when the page has no way in that the user can see.
+    QWidget* WayIn(const std::string& caption, const std::string& parent = std::string()) const;
+    // Name of the entry in the row of further pages for a main page.
+    static std::string PageLinkName(const std::string& caption) { return "link:" + caption; }
 
     // "TOP MENU ON/OFF": tabs of the main page control one pixel high (shrunk)
     // or at their normal size.
@@ -138,6 +155,16 @@ private:
     void BuildMenuColumn(QWidget* column);
     void BuildTransferStrip(QWidget* strip);
     void BuildStatusBar();
+    void BuildPageLinks(QWidget* row);
+    // Offers in the row of further pages every offered main page that no
+    // visible menu button leads to (and hides the row when there is none, or
+    // while the tabs are shown).
+    void UpdatePageLinks();
+    void PaintPageLinks();
+    // A page whose row of selector panels is hidden shows its own tab row
+    // when it offers more than one sub-page.
+    void UpdateInnerTabs();
+    void FitToScreen();
     void WireSelectors();
     void WireFields();
     void SeedKeys(const std::set<std::string>& known);
@@ -160,6 +187,10 @@ private:
     PageRegistry registry_;
     QTabWidget* pages_ = nullptr;
     std::vector<QPushButton*> menuButtons_;
+    QWidget* linkRow_ = nullptr;
+    std::vector<std::pair<std::string, QPushButton*>> pageLinks_;  // main page caption -> its entry
+    std::set<std::string> selectorRowNames_;                         // named rows of selector panels
+    bool fitted_ = false;
     std::map<std::string, std::string> buttonPage_;   // MENUSELn -> page caption
     std::multimap<std::string, QAction*> actions_;    // caption -> action
     std::array<QLabel*, 4> panels_{};

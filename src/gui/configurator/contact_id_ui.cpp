@@ -49,6 +49,16 @@ ContactIdPageUi::ContactIdPageUi(QWidget* window, ConfiguratorSession& session, 
     loadZones_ = window->findChild<QPushButton*>(QStringLiteral("BitBtn17"));
     loadEvents_ = window->findChild<QPushButton*>(QStringLiteral("BitBtn16"));
     assignAll_ = window->findChild<QPushButton*>(QStringLiteral("Button20"));
+    // The account and channel codes live in the model; the edits show them
+    // and every edit goes back at once.
+    for (const auto& [name, field] : ContactIdChannelFields()) {
+        auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+        codeEdits_.push_back(edit);
+        if (!edit) continue;
+        connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
+            session_.Model().Cid.channels.*field = text.toStdString();
+        });
+    }
     if (!Valid()) return;
 
     // Rows of the grids are the table rows 1..256.
@@ -93,6 +103,12 @@ ContactIdPageUi::ContactIdPageUi(QWidget* window, ConfiguratorSession& session, 
 }
 
 void ContactIdPageUi::Refresh() {
+    const auto& fields = ContactIdChannelFields();
+    for (size_t i = 0; i < codeEdits_.size() && i < fields.size(); ++i) {
+        QLineEdit* edit = codeEdits_[i];
+        const QString text = QString::fromStdString(session_.Model().Cid.channels.*fields[i].second);
+        if (edit && edit->text() != text) edit->setText(text);
+    }
     if (!Valid()) return;
     FillGrid(zones_, CidTable::kZones);
     FillGrid(events_, CidTable::kEvents);

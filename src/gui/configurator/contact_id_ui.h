@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -72,6 +74,9 @@ private:
     QTableWidget* zones_ = nullptr;
     QTableWidget* events_ = nullptr;
     QListWidget* list_ = nullptr;
+    // The account and channel code edits of the monitoring page, in the
+    // order of ContactIdChannelFields (null where the page has none).
+    std::vector<QLineEdit*> codeEdits_;
     QLabel* label_ = nullptr;
     QPushButton* loadZones_ = nullptr;
     QPushButton* loadEvents_ = nullptr;

@@ -1,6 +1,9 @@
 #include "gui/configurator/form_builder.h"
 
 #include <QCheckBox>
+#include <QColor>
+#include <QFontMetrics>
+#include <QPalette>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -160,6 +163,28 @@ QSpinBox* Form::Spin(const char* name, const QString& caption, int value, int mi
     return s;
 }
 
+QSpinBox* Form::SpinPhrase(const char* name, const QString& caption, int value, int min, int max) {
+    auto* s = new QSpinBox(host_);
+    s->setObjectName(QString::fromUtf8(name));
+    s->setRange(min, max);
+    s->setValue(value);
+    s->setFixedWidth(90);
+    auto* row = SpacedRow();
+    row->addWidget(s);
+    if (QLabel* l = Caption(name, caption)) {
+        l->setBuddy(s);
+        row->addWidget(l);
+    }
+    row->addStretch(1);
+    grid_->addLayout(row, row_++, 0, 1, 3);
+    return s;
+}
+
+void Form::Beside(QWidget* w) {
+    w->setParent(host_);
+    grid_->addWidget(w, std::max(row_ - 1, 0), 2, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 QComboBox* Form::Combo(const char* name, const QString& caption, const QStringList& items, int index,
                        bool editable) {
     auto* c = new QComboBox(host_);
@@ -210,6 +235,7 @@ void Form::Recipients(const char* smsName, const char* callName, bool enabled) {
     auto* box = new QWidget(host_);
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
     auto add = [&](const char* name, const QString& caption) {
         auto* v = new QVBoxLayout;
         auto* l = new QLabel(caption, box);
@@ -232,20 +258,45 @@ void Form::AddLayout(QLayout* l) { grid_->addLayout(l, row_++, 0, 1, 3); }
 
 void Form::Stretch() { grid_->setRowStretch(row_++, 1); }
 
+QHBoxLayout* SpacedRow() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(kRowSpacing);
+    return row;
+}
+
 QListWidget* MakeRecipientList(QWidget* parent, const char* name) {
     auto* list = new QListWidget(parent);
     list->setObjectName(QString::fromUtf8(name));
+    // Wide enough for a whole phone number beside its check box.
+    const QFontMetrics fm(list->font());
+    const int width = std::max(160, fm.horizontalAdvance(QStringLiteral("+363012345678901")) + 56);
+    const int rowHeight = std::max(fm.height() + 10, 24);
     for (int i = 1; i <= 8; ++i) {
         auto* item = new QListWidgetItem(QStringLiteral("Phone%1").arg(i), list);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
+        item->setSizeHint(QSize(width - 8, rowHeight));
     }
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgb(kDisabledItemText));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor::fromRgb(kDisabledItemText));
+    palette.setColor(QPalette::Disabled, QPalette::Base, palette.color(QPalette::Active, QPalette::Base));
+    list->setPalette(palette);
     list->setUniformItemSizes(true);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int rowHeight = std::max(list->sizeHintForRow(0), 16);
-    list->setFixedHeight(rowHeight * 8 + 2 * list->frameWidth() + 2);
-    list->setFixedWidth(150);
+    list->setFixedHeight(rowHeight * 8 + 2 * list->frameWidth() + 4);
+    list->setFixedWidth(width);
+    // An item given no caption stands for a recipient the device does not
+    // offer on that list: it is left out rather than shown as a bare box.
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged, list,
+                     [list](const QModelIndex& first, const QModelIndex& last) {
+                         for (int r = first.row(); r <= last.row() && r < list->count(); ++r) {
+                             QListWidgetItem* item = list->item(r);
+                             const bool blank = item->text().trimmed().isEmpty();
+                             if (item->isHidden() != blank) item->setHidden(blank);
+                         }
+                     });
     return list;
 }
 

@@ -3,6 +3,8 @@
 // sub-pages and control keys of the window, and a small form builder that
 // lays out captioned controls in a grid with their design values.
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -77,6 +79,11 @@ public:
     QLineEdit* Edit(const char* name, const QString& caption, const QString& text, int maxLength = 32);
     QSpinBox* Spin(const char* name, const QString& caption, int value, int min, int max, int step = 1,
                    const QString& suffix = QString());
+    // A value read as a phrase with its caption after it ("[7] naponként").
+    QSpinBox* SpinPhrase(const char* name, const QString& caption, int value, int min, int max);
+    // A control on the row of the control placed last, right after it (a
+    // unit beside its value).
+    void Beside(QWidget* w);
     QComboBox* Combo(const char* name, const QString& caption, const QStringList& items, int index,
                      bool editable = false);
     QCheckBox* Check(const char* name, const QString& caption, bool checked, bool enabled = true);
@@ -103,11 +110,19 @@ private:
     std::map<std::string, QLabel*> captions_;
 };
 
-// A check list of the eight phone numbers ("Phone1".."Phone8").
+// A check list of the eight phone numbers ("Phone1".."Phone8"): rows high
+// enough that the check boxes stand apart, and a disabled text that stays
+// readable (a contrast of at least 4.5:1 on the list's background).
 QListWidget* MakeRecipientList(QWidget* parent, const char* name);
+// Text colour of disabled recipient items.
+inline constexpr QRgb kDisabledItemText = 0xFF595959;
 
-// Standard sizes of the pages, so that every page fits the window's default size.
+// A horizontal row of buttons or fields with room between them.
+QHBoxLayout* SpacedRow();
+
+// Standard sizes of the pages.
 constexpr int kFieldWidth = 190;
+constexpr int kRowSpacing = 8;  // between buttons side by side
 
 QString Utf(const char* s);
 // The prefix, number and suffix as one name: N("Panel", 55) is "Panel55".

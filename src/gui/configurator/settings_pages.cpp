@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
@@ -30,15 +31,30 @@ void NameAfterKeys(QWidget* page, const std::vector<std::string>& keys) {
 
 PageFactory::PageFactory(PageRegistry& registry, QTabWidget* mainPages) : reg_(registry), main_(mainPages) {}
 
+QWidget* PageFactory::Scrolled(QWidget* page, int margin) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(4);
+    scroll->setWidget(content);
+    // The viewport shows the page's own background.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    return content;
+}
+
 QWidget* PageFactory::MainPage(const std::string& caption, std::vector<std::string> extraKeys) {
     auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(4);
     main_->addTab(page, QString::fromStdString(caption));
     NameAfterKeys(page, extraKeys);
     reg_.AddPage(caption, std::string(), main_, page, std::move(extraKeys));
-    return page;
+    return Scrolled(page, 4);
 }
 
 InnerPages PageFactory::Inner(QWidget* page, const std::string& parentCaption) {
@@ -60,10 +76,9 @@ InnerPages PageFactory::Inner(QWidget* page, const std::string& parentCaption) {
 QWidget* PageFactory::SubPage(InnerPages& inner, const std::string& caption, const char* panelName,
                               const QString& panelCaption, std::vector<std::string> extraKeys) {
     auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
     inner.tabs->addTab(page, QString::fromStdString(caption));
     NameAfterKeys(page, extraKeys);
+    QWidget* content = Scrolled(page, 2);
     auto* panel = new QPushButton(panelCaption, inner.selectorRow);
     panel->setObjectName(QString::fromUtf8(panelName));
     panel->setFlat(true);
@@ -75,7 +90,7 @@ QWidget* PageFactory::SubPage(InnerPages& inner, const std::string& caption, con
     extraKeys.push_back(panelName);
     PageRegistry::Page& p = reg_.AddPage(caption, inner.parent, inner.tabs, page, std::move(extraKeys));
     p.selector = panel;
-    return page;
+    return content;
 }
 
 QWidget* PageFactory::SubTab(QTabWidget* tabs, const std::string& parent, const std::string& caption,
@@ -251,7 +266,7 @@ void BuildIncoming(PageFactory& f) {
         form.Check("CONTR22", Utf("IN4 Everytime Disabled"), false);
         form.Check("CONTR23", Utf("IN3 Everytime Enabled"), false, false);
         form.Button("ButtonCopyAll", Utf("Copy Setting all phone number"));
-        auto* search = new QHBoxLayout;
+        auto* search = SpacedRow();
         auto* searchEdit = new QLineEdit(right);
         searchEdit->setObjectName(QStringLiteral("EditSearch"));
         auto* searchButton = new QPushButton(Utf("Keresés"), right);
@@ -259,7 +274,7 @@ void BuildIncoming(PageFactory& f) {
         search->addWidget(searchEdit, 1);
         search->addWidget(searchButton);
         form.AddLayout(search);
-        auto* rw = new QHBoxLayout;
+        auto* rw = SpacedRow();
         auto* read = new QPushButton(Utf("Olvasás"), right);
         read->setObjectName(QStringLiteral("ListRead"));
         auto* write = new QPushButton(Utf("Írás"), right);
@@ -270,7 +285,7 @@ void BuildIncoming(PageFactory& f) {
             rw->addWidget(b);
         }
         form.AddLayout(rw);
-        auto* files = new QHBoxLayout;
+        auto* files = SpacedRow();
         auto* save = new QPushButton(Utf("Fájlba mentés"), right);
         save->setObjectName(QStringLiteral("ListSaveFile"));
         auto* load = new QPushButton(Utf("Fájlból betöltés"), right);
@@ -388,8 +403,13 @@ void BuildOutputs(PageFactory& f) {
         a.Title(N("OUT", n));
         a.Combo(S(N("ComboKi", n)).c_str(), Utf("Kimenet típusa:"), OutputTypes(), n == 1 ? 2 : 0);
         QSpinBox* time = a.Spin(S(N("SpinKI", n)).c_str(), Utf("Idő:"), 3, 1, n == 1 ? 65000 : 65535);
-        QComboBox* unit = a.Combo(S(N("KI", n, "SECMIN")).c_str(), QString(), {Utf("Sec"), Utf("Min")}, 0);
+        // The unit of the time beside it.
+        auto* unit = new QComboBox;
+        unit->setObjectName(N("KI", n, "SECMIN"));
+        unit->addItems({Utf("Sec"), Utf("Min")});
+        unit->setCurrentIndex(0);
         unit->setMinimumWidth(90);
+        a.Beside(unit);
         if (n == 1) {
             time->setEnabled(false);
             unit->setEnabled(false);

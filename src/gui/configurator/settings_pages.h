@@ -39,6 +39,10 @@ public:
     // A sub-page on a page control with visible tabs (GPS profiles, servers).
     QWidget* SubTab(QTabWidget* tabs, const std::string& parent, const std::string& caption,
                     std::vector<std::string> extraKeys = {});
+    // The page's content inside a scroll area that fills the page, so that a
+    // page taller than the window scrolls instead of pushing the window's
+    // buttons off the screen. Returns the content (a vertical layout inside).
+    static QWidget* Scrolled(QWidget* page, int margin);
     // A row of columns on a page; each column hosts one Form.
     static QHBoxLayout* Row(QWidget* page);
     static QWidget* Column(QHBoxLayout* row, int stretch = 0);

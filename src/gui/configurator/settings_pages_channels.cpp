@@ -95,7 +95,7 @@ void BuildSounds(PageFactory& f) {
     QWidget* col = PageFactory::Column(PageFactory::Row(page));
     Form form(col, reg);
     form.Check("CheckEgyeb7", Utf("Azonosító üzenet lejátszása az esemény üzenet előtt"), false);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = SpacedRow();
     auto* writeAll = new QPushButton(Utf("Write ALL"), col);
     Named(writeAll, QStringLiteral("ButtonWriteAll"));
     auto* readAll = new QPushButton(Utf("Read ALL"), col);
@@ -155,9 +155,10 @@ void BuildHeartbeat(PageFactory& f) {
     Form a(PageFactory::Column(row), reg);
     a.Title(Utf("Életjel küldés"));
     a.Check("CheckBox11", Utf("Életjel küldés"), false)->hide();
-    a.Spin("SpinEdit1", Utf("naponként"), 7, 1, 255)->setEnabled(false);
-    a.Spin("SpinEdit2", Utf("órakor küldés"), 12, 0, 23)->setEnabled(false);
-    a.Spin("SpinEdit3", Utf("nap múlva az első"), 0, 0, 255)->setEnabled(false);
+    // Each value reads with its caption after it: "7 naponként".
+    a.SpinPhrase("SpinEdit1", Utf("naponként"), 7, 1, 255)->setEnabled(false);
+    a.SpinPhrase("SpinEdit2", Utf("órakor küldés"), 12, 0, 23)->setEnabled(false);
+    a.SpinPhrase("SpinEdit3", Utf("nap múlva az első"), 0, 0, 255)->setEnabled(false);
     a.Edit("riasztas11", Utf("SMS szöveg:"), Utf("Eletjel kuldes, minden rendben.."), 32);
     a.Recipients("SMSst11", nullptr);
     a.Check("checkegyeb2_5", Utf("Hanghívás 1. telefonszámra"), false);
@@ -428,6 +429,12 @@ void BuildMonitoring(PageFactory& f) {
                 // Caption keys of the fields that only a caption names.
                 reg.AddAlias(l.caption, label->objectName().toStdString());
                 reg.AddAlias(l.caption, l.code);
+            }
+            // Inputs 1 and 2 are every device's; the other channels show
+            // when the device type offers them.
+            if (r > 2) {
+                for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(code)}) w->hide();
+                if (QLayoutItem* z = grid->itemAtPosition(r, 2); z && z->widget()) z->widget()->hide();
             }
             ++r;
         }

@@ -55,11 +55,25 @@ LauncherWindow::LauncherWindow(Launcher& launcher, QtHost& host, QWidget* parent
     setWindowTitle(QStringLiteral("GSM read"));
     Build();
     binder_ = std::make_unique<ControlBinder>(this, launcher_.Controls());
+    previousHook_ = launcher_.Controls().OnChanged;
+    launcher_.Controls().OnChanged = [this](const std::string& name) {
+        if (previousHook_) previousHook_(name);
+        if (name.starts_with("RadioGroup1")) HideBlankChoices();
+    };
     Connect();
     adjustSize();
 }
 
-LauncherWindow::~LauncherWindow() = default;
+LauncherWindow::~LauncherWindow() { launcher_.Controls().OnChanged = previousHook_; }
+
+void LauncherWindow::HideBlankChoices() {
+    for (int i = 0; i < 3; ++i) {
+        auto* r = findChild<QRadioButton*>(QStringLiteral("RadioGroup1_%1").arg(i));
+        if (!r) continue;
+        const bool offered = !r->text().trimmed().isEmpty();
+        if (r->isHidden() == offered) r->setVisible(offered);
+    }
+}
 
 void LauncherWindow::Build() {
     auto* main = new QVBoxLayout(this);

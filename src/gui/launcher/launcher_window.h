@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace morvane {
 
@@ -45,10 +46,13 @@ private:
     void Connect();
     // Runs a launcher action, then lets the host see writes it made.
     void Act(const std::function<void()>& action);
+    // A connection choice the launcher left without a caption is not offered.
+    void HideBlankChoices();
 
     Launcher& launcher_;
     QtHost& host_;
     std::unique_ptr<ControlBinder> binder_;
+    std::function<void(const std::string&)> previousHook_;
     bool activated_ = false;
     bool closing_ = false;
 };

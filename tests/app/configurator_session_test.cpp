@@ -1,0 +1,180 @@
+// The configurator session against the simulated device in the same process:
+// what the session does around the link's reads and writes (start actions,
+// decoding, files) and what it takes over from the hand-over and the
+// settings.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/configurator_session.h"
+#include "config/cid_defaults.h"
+#include "config/config_files.h"
+#include "config/page_shaping.h"
+#include "config/settings_codec.h"
+#include "devsim/devsim.h"
+#include "foundation/settings_store.h"
+#include "foundation/startup.h"
+#include "foundation/view.h"
+#include "support/test_support.h"
+
+namespace morvane {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct SessionHarness {
+    test::TempDir dir;
+    test::ScopedEnv store{"MORVANE_SETTINGS", dir.File("settings.ini")};
+    RecordingView view;
+    ConfiguratorSession session{view, "\\software\\GSM\\test", dir.Path()};
+    devsim::DeviceModel model;
+    std::deque<Bytes> replies;
+    std::vector<Bytes> sent;
+
+    explicit SessionHarness(devsim::Options o = {}) : model(o) {
+        session.BackupsEnabled = false;
+        Configurator& form = session.Form();
+        form.DeviceType = o.typeCode;
+        form.DeviceVersion = o.version;
+        form.PortHandedOver = true;
+        form.StartAction = Configurator::kStartNothing;
+        LinkEngine& engine = session.Link().Engine();
+        engine.SetTransport([this](std::span<const uint8_t> b) {
+            sent.emplace_back(b.begin(), b.end());
+            Bytes r = model.Feed(sent.back());
+            if (!r.empty()) replies.push_back(std::move(r));
+        });
+        engine.SetLinkOpen(true);
+    }
+    void RunToIdle(int maxTicks = 5000) {
+        LinkEngine& engine = session.Link().Engine();
+        for (int ticks = 0; ticks < maxTicks;) {
+            if (!replies.empty()) {
+                Bytes r = std::move(replies.front());
+                replies.pop_front();
+                engine.ReplyBytes(r);
+                continue;
+            }
+            if (engine.TxCel() == 0) return;
+            engine.AdasTimer();
+            ++ticks;
+        }
+        ADD_FAILURE() << "link still busy in state " << engine.TxCel();
+    }
+    bool Wrote() const {
+        for (const Bytes& r : sent)
+            if (r.size() == 262 && r[1] == 0xF6) return true;
+        return false;
+    }
+};
+
+devsim::Options Device(char type, int version) {
+    devsim::Options o;
+    o.typeCode = type;
+    o.version = version;
+    return o;
+}
+
+// Start action 1 presses "Elküldés" with its question, then loads both
+// default tables whatever the answer.
+TEST(ConfiguratorSessionTest, StartWithDefaultsAsksBeforeSendingAndLoadsTheTables) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        SessionHarness h(Device('H', 93));
+        h.view.confirmAnswer = yes;
+        h.session.Model().Cid.events[1] = {"", ""};
+        int loaded = 0;
+        Connection c = h.session.DefaultTablesLoaded().Connect([&] { ++loaded; });
+        h.session.Form().StartAction = Configurator::kStartDefaults;
+        h.session.Link().Identify().StartIdentity();
+        h.RunToIdle();
+        ASSERT_EQ(h.view.questions.size(), 1u);
+        EXPECT_EQ(h.view.questions[0], kSendQuestion);
+        EXPECT_EQ(h.Wrote(), yes);
+        EXPECT_EQ(h.session.Form().StartAction, Configurator::kStartUsed);
+        EXPECT_EQ(loaded, 1);
+        EXPECT_FALSE(h.session.Model().Cid.events[1].code.empty());
+    }
+}
+
+// After a full read: the firmware number comes from byte 254 of the image
+// and output 2's time unit is back at seconds.
+TEST(ConfiguratorSessionTest, FullReadTakesTheVersionAndResetsTheOutput2Unit) {
+    SessionHarness h(Device('H', 93));
+    h.session.Form().DeviceVersion = 90;  // as a file or the launcher may have left it
+    h.session.Model().SetValue("KI2SECMIN", 1);
+    h.model.Write(68, 0x00);
+    h.session.Read();
+    h.RunToIdle();
+    EXPECT_EQ(h.session.Form().StatusPanels[3], "Successful readout!");
+    EXPECT_EQ(h.session.Form().DeviceVersion, 93);
+    EXPECT_EQ(h.session.Model().Value("KI2SECMIN"), 0);
+}
+
+// A configuration file's text records fill only the customer fields that
+// are empty in its image.
+TEST(ConfiguratorSessionTest, LoadedFileKeepsTheImageTextsAndFillsTheEmptyOnes) {
+    SessionHarness h(Device('H', 93));
+    ConfiguratorSession& s = h.session;
+    s.Model().SetText("Edit2", "Image Name");
+    s.Model().SetText("Edit3", "");
+    const std::string path = h.dir.File("a.dat");
+    ASSERT_TRUE(s.SaveFile(path).ok);
+    // The same image with other record texts.
+    ConfigFileLoad load = LoadConfigFile(path, s.Image(), 'H');
+    ASSERT_TRUE(load.ok);
+    CustomerTexts texts = load.texts;
+    texts[0] = "Record Name";
+    texts[1] = "Record Street";
+    ASSERT_TRUE(SaveConfigFile(path, s.Image(), 'H', texts).ok);
+    s.Model().SetText("Edit2", "");
+    ASSERT_TRUE(s.LoadFile(path).ok);
+    EXPECT_EQ(s.Model().Text("Edit2"), "Image Name");
+    EXPECT_EQ(s.Model().Text("Edit3"), "Record Street");
+}
+
+// Before any read the account number on the page is the one a write sends.
+TEST(ConfiguratorSessionTest, DesignAccountNumberIsWhatAWriteSends) {
+    SessionHarness h(Device('J', 93));
+    EXPECT_EQ(h.session.Model().Cid.channels.account, "1234");
+    h.view.confirmAnswer = true;
+    ASSERT_TRUE(h.session.Send());
+    h.RunToIdle();
+    EXPECT_EQ(h.model.ReadRange(1024, 4), (Bytes{1, 2, 3, 4}));
+}
+
+// The Contact ID option follows the stored "ContactIdSend" at activation.
+TEST(ConfiguratorSessionTest, ContactIdOptionFollowsTheStoredChoice) {
+    for (const char* stored : {"0", "1", ""}) {
+        SCOPED_TRACE(stored);
+        SessionHarness h;
+        SettingsStore::Write(RegistryKey(), "ContactIdSend", stored);
+        h.session.Form().Activate(h.dir.Path());
+        EXPECT_EQ(h.session.Form().ContactIdOptionOn(), std::string(stored) != "0");
+    }
+}
+
+// The device type's presets reach the model's choices once.
+TEST(ConfiguratorSessionTest, TypePresetsReachTheModel) {
+    struct Case {
+        char type;
+        int tx, rx;  // expected item indexes of ComboBox17 and ComboBox16
+    } cases[] = {{'N', 7, 4}, {'Q', 6, 8}, {'H', 3, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        SessionHarness h;
+        ShapeConfigurator(c.type, h.session.Form());
+        TakeShapePresets(h.session.Form(), h.session.Model());
+        EXPECT_EQ(h.session.Model().Value("ComboBox17"), c.tx);
+        EXPECT_EQ(h.session.Model().Value("ComboBox16"), c.rx);
+        // Taken once: a later edit stays.
+        h.session.Model().SetValue("ComboBox17", 1);
+        TakeShapePresets(h.session.Form(), h.session.Model());
+        EXPECT_EQ(h.session.Model().Value("ComboBox17"), 1);
+    }
+}
+
+}  // namespace
+}  // namespace morvane

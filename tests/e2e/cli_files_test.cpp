@@ -1,0 +1,149 @@
+// morvane-cli's files: bad JSON, texts the device cannot keep, output paths
+// that are links, FIFOs or new, input paths that are not regular files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "foundation/sim_process.h"
+#include "support/test_support.h"
+
+namespace morvane {
+namespace {
+
+using test::ProgramResult;
+namespace fs = std::filesystem;
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class CliFiles : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::vector<std::string> Env() const {
+        return {"MORVANE_SETTINGS=" + dir.File("settings.ini"), "MORVANE_START_DIR=" + dir.Path()};
+    }
+    ProgramResult Cli(std::vector<std::string> args) {
+        args.insert(args.begin(), test::BinDir() + "/morvane-cli");
+        // A FIFO must be refused, not waited on: a short limit.
+        return test::RunProgram(args, Env(), 30000);
+    }
+    std::string Json(const std::string& name, const std::string& text) {
+        test::WriteFile(dir.File(name), text);
+        return dir.File(name);
+    }
+};
+
+TEST_F(CliFiles, EncodeNamesTheKeyOfAnyBadValue) {
+    struct Case {
+        const char* json;
+        const char* named;
+    };
+    const Case cases[] = {
+        {R"({"Telefonszámok":{"MaskEdit1":1e999}})", "Telefonszámok/MaskEdit1"},
+        {R"({"OUT1":{"OutputTime":18446744073709551615}})", "OUT1/OutputTime"},
+        {R"({"OUT1":{"SpinKI1":-99999999999999999999}})", "OUT1/SpinKI1"},
+        {R"({"Telefonszámok":{"MaskEdit1":"1",)", "not JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        ProgramResult r = Cli({"encode", Json("s.json", c.json), "--out", dir.File("s.dat")});
+        EXPECT_EQ(r.status, 5) << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.File("s.dat")));
+    }
+}
+
+TEST_F(CliFiles, EncodeSaysWhichTextTheDeviceCannotKeep) {
+    ProgramResult r = Cli({"encode", Json("s.json", R"({"Telefonszámok":{"MaskEdit1":"+36abc<>;","MaskEdit2":"+3612"}})"),
+                           "--out", dir.File("s.dat")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ProgramResult d = Cli({"decode", dir.File("s.dat")});
+    ASSERT_EQ(d.status, 0) << d.err;
+    const size_t at = d.out.find("\"MaskEdit1\": ");
+    ASSERT_NE(at, std::string::npos) << d.out;
+    const std::string stored = d.out.substr(at + 13, d.out.find('\n', at) - at - 13);
+    // The note names the key, what was given and what the file holds.
+    EXPECT_NE(r.err.find("Telefonszámok / MaskEdit1: \"+36abc<>;\" is stored as " +
+                         stored.substr(0, stored.find_last_not_of(',') + 1)),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("MaskEdit2"), std::string::npos) << "a number kept as given is not named";
+}
+
+TEST_F(CliFiles, OutputGoesThroughLinksAndNeverOverSpecialFiles) {
+    const std::string json = Json("s.json", "{}");
+    // New files are readable by their owner only, whatever the umask.
+    ASSERT_EQ(Cli({"encode", json, "--out", dir.File("new.dat")}).status, 0);
+    EXPECT_EQ(ModeOf(dir.File("new.dat")), 0600u);
+    // An existing file keeps its mode.
+    ASSERT_EQ(::chmod(dir.File("new.dat").c_str(), 0640), 0);
+    ASSERT_EQ(Cli({"encode", json, "--out", dir.File("new.dat")}).status, 0);
+    EXPECT_EQ(ModeOf(dir.File("new.dat")), 0640u);
+
+    // A link is written through: it stays a link and its target gets the file.
+    test::WriteFile(dir.File("target.dat"), "old");
+    fs::create_symlink(dir.File("target.dat"), dir.File("link.dat"));
+    ASSERT_EQ(Cli({"encode", json, "--out", dir.File("link.dat")}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.dat")));
+    EXPECT_EQ(fs::file_size(dir.File("target.dat")), fs::file_size(dir.File("new.dat")));
+
+    // A FIFO, or a link to one, is refused and left as it was; nothing is
+    // left beside it.
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir.File("fifo"), dir.File("fifo-link"));
+    const auto entries = [&] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++n;
+        return n;
+    };
+    const size_t before = entries();
+    for (const char* out : {"fifo", "fifo-link"}) {
+        SCOPED_TRACE(out);
+        ProgramResult r = Cli({"encode", json, "--out", dir.File(out)});
+        EXPECT_EQ(r.status, 5) << r.err;
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_fifo(dir.File("fifo")));
+    }
+    // read refuses it before asking any device.
+    ProgramResult r = Cli({"--port", dir.File("no-such-tty"), "read", "--out", dir.File("fifo")});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_EQ(entries(), before);
+}
+
+TEST_F(CliFiles, InputsThatAreNotRegularFilesAreRefused) {
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    const std::string good = dir.File("good.dat");
+    ASSERT_EQ(Cli({"encode", Json("s.json", "{}"), "--out", good}).status, 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"decode", dir.File("fifo")},
+        {"diff", good, dir.File("fifo")},
+        {"encode", dir.File("fifo"), "--out", dir.File("x.dat")},
+        {"encode", dir.File("s.json"), "--base", dir.File("fifo"), "--out", dir.File("x.dat")},
+        {"--port", dir.File("no-such-tty"), "--yes", "write", dir.File("fifo")},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        ProgramResult r = Cli(args);
+        EXPECT_EQ(r.status, 5) << r.err;
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    }
+    // An empty port name is bad usage, not the first COM port.
+    ProgramResult p = Cli({"--port", "", "detect"});
+    EXPECT_EQ(p.status, 2) << p.err;
+}
+
+TEST_F(CliFiles, ReadSaysWhenItsBackupCannotBeSaved) {
+    test::WriteFile(dir.File("backups"), "a file where the backup folder should be");
+    ProgramResult r = Cli({"--sim", "H", "read", "--out", dir.File("a.dat")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir.File("a.dat")));
+    EXPECT_EQ(ModeOf(dir.File("a.dat")), 0600u);
+    EXPECT_NE(r.err.find("warning: the backup was not saved: "), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace morvane
