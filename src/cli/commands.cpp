@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <chrono>
@@ -86,7 +87,7 @@ public:
         found.portName = engine.LinkPortName();
         portName_ = DisplayPortName(found.portName);
         // The launcher's "GPS" mode starts at 4800 baud.
-        bool slow = form.ModeCode == "ZARIR";
+        bool slow = form.ModeCode == ZarirModeCode;
         port.SetDeviceName(found.portName);
         port.SetBaudRate(slow ? TBaudRate::cbr4800 : TBaudRate::cbr9600);
         port.Open();
@@ -96,8 +97,9 @@ public:
         }
         loop_.AddPort(port);
 
-        // The launcher's answer rule: six bytes whose check pair is right;
-        // more than six before an evaluation are all dropped.
+        // The launcher's answer rule: a read that would take the bytes held
+        // past six drops them all; six bytes are an answer when their check
+        // pair is right, and the fourth is the type letter.
         auto engineRx = port.OnRxChar;
         auto engineLost = port.OnLost;
         std::array<uint8_t, 6> rx{};
@@ -106,18 +108,16 @@ public:
         port.OnRxChar = [&](TAsynComm32& p, int) {
             uint8_t buf[256];
             for (int n; (n = p.Read(buf)) > 0;) {
-                for (int i = 0; i < n; ++i) {
-                    if (rxCount >= int(rx.size())) {
-                        rxCount = 0;
-                        break;
-                    }
-                    rx[size_t(rxCount++)] = buf[i];
+                if (rxCount + n > int(rx.size())) {
+                    rxCount = 0;
+                    continue;
                 }
-                if (rxCount > int(rx.size()) - 1) {
-                    const int check = (rx[0] + rx[1] + rx[2] + rx[3] - 1) & 0xFF;
-                    if (rx[5] == check && rx[4] == 255 - rx[5]) letter = rx[3];
-                    else rxCount = 0;
-                }
+                std::copy_n(buf, n, rx.begin() + rxCount);
+                rxCount += n;
+                if (rxCount < int(rx.size())) continue;
+                const int check = (rx[0] + rx[1] + rx[2] + rx[3] - 1) & 0xFF;
+                if (rx[5] == check && rx[4] == 255 - rx[5]) letter = rx[3];
+                else rxCount = 0;
             }
         };
         bool lost = false;

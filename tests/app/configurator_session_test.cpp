@@ -4,7 +4,10 @@
 // settings.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -174,6 +177,32 @@ TEST(ConfiguratorSessionTest, TypePresetsReachTheModel) {
         TakeShapePresets(h.session.Form(), h.session.Model());
         EXPECT_EQ(h.session.Model().Value("ComboBox17"), 1);
     }
+}
+
+// Pruning deletes files: only backups (".dat" regular files) older than the
+// limit go; newer ones, other files and folders stay.
+TEST(BackupPruningTest, RemovesOnlyOldBackups) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const auto now = fs::file_time_type::clock::now();
+    const auto days = [](int n) { return std::chrono::hours(24) * n; };
+    struct Entry {
+        const char* name;
+        int ageDays;
+        bool folder;
+        bool stays;
+    } entries[] = {{"H_fw93_old.dat", 400, false, false}, {"H_fw93_limit.dat", 366, false, false},
+                   {"H_fw93_recent.dat", 364, false, true}, {"H_fw93_new.dat", 0, false, true},
+                   {"notes.txt", 400, false, true},          {"kept.dat", 400, true, true}};
+    for (const Entry& e : entries) {
+        const fs::path p = fs::path(dir.Path()) / e.name;
+        if (e.folder) fs::create_directory(p);
+        else std::ofstream(p) << "x";
+        fs::last_write_time(p, now - days(e.ageDays));
+    }
+    EXPECT_EQ(PruneBackups(dir.Path(), 365), 2);
+    for (const Entry& e : entries) EXPECT_EQ(fs::exists(fs::path(dir.Path()) / e.name), e.stays) << e.name;
+    EXPECT_EQ(PruneBackups(dir.Path() + "/missing", 365), 0);
 }
 
 }  // namespace

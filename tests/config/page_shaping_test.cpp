@@ -56,14 +56,17 @@ TEST(PageShaping, PagesPerDeviceType) {
     };
     for (const ShapeRow& r : rows) {
         SCOPED_TRACE(std::string("type ") + r.letter);
-        ControlSet controls;
-        for (const auto& k : r.shown) controls[k].visible = false;
-        for (const auto& k : r.hidden) controls[k].visible = true;
-        for (const auto& k : r.untouched) controls[k].visible = true;
-        ASSERT_TRUE(ApplyPageShape(r.letter, controls));
-        for (const auto& k : r.shown) EXPECT_TRUE(controls[k].visible) << k;
-        for (const auto& k : r.hidden) EXPECT_FALSE(controls[k].visible) << k;
-        for (const auto& k : r.untouched) EXPECT_TRUE(controls[k].visible) << k;
+        // The keys a shape leaves alone keep either state.
+        for (const bool before : {false, true}) {
+            ControlSet controls;
+            for (const auto& k : r.shown) controls[k].visible = false;
+            for (const auto& k : r.hidden) controls[k].visible = true;
+            for (const auto& k : r.untouched) controls[k].visible = before;
+            ASSERT_TRUE(ApplyPageShape(r.letter, controls));
+            for (const auto& k : r.shown) EXPECT_TRUE(controls[k].visible) << k;
+            for (const auto& k : r.hidden) EXPECT_FALSE(controls[k].visible) << k;
+            for (const auto& k : r.untouched) EXPECT_EQ(controls[k].visible, before) << k;
+        }
     }
 }
 

@@ -222,7 +222,7 @@ TEST_F(VoiceSlotsTest, RecordingThatCannotStartGivesThePlayersBack) {
     slots_.Record(2);
     EXPECT_EQ(slots_.RecordingSlot(), 0);
     EXPECT_FALSE(slots_.CountdownTimer().Enabled());
-    EXPECT_FALSE(status_.empty());
+    EXPECT_EQ(status_, "Voice recording could not start");
     ExpectPlayers(true);
     EXPECT_EQ(Field(2), "/music/own.wav");
 }

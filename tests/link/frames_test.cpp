@@ -40,25 +40,32 @@ TEST(FramesTest, CheckPairExamples) {
 }
 
 TEST(FramesTest, BlockFrameHeaderCarriesDataSumAndCheckOverHeaderOnly) {
+    // Header A C B D K' K: A is the data sum mod 256, the check pair covers
+    // the header only (expected bytes worked out by hand).
     struct Case {
-        uint8_t fill;
-        uint8_t sum;
-    } cases[] = {{0x01, 0x00}, {0xFF, 0x00}, {0x00, 0x00}, {0x02, 0x00}};
+        const char* name;
+        std::vector<uint8_t> data;
+        Bytes header;
+    } cases[] = {
+        {"0, 1, .. 255", {}, {0x80, 0xF6, 0x35, 0x04, 0x51, 0xAE}},            // sum 32640 = 0x7F80
+        {"5 then 255 ones", {}, {0x04, 0xF6, 0x35, 0x04, 0xCD, 0x32}},          // sum 260
+        {"all 0xFF", std::vector<uint8_t>(256, 0xFF), {0x00, 0xF6, 0x35, 0x04, 0xD1, 0x2E}},
+    };
+    for (int i = 0; i < 256; ++i) cases[0].data.push_back(uint8_t(i));
+    cases[1].data.assign(256, 0x01);
+    cases[1].data[0] = 0x05;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TxBufferArray tx{};
-        ASSERT_EQ(BuildFilledBlockFrame(tx, cmd::PageWrite, 0x35, 0x04, c.fill), 262);
-        EXPECT_EQ(tx[0], c.sum);
-        EXPECT_EQ(tx[5], CheckK(c.sum, 0xF6, 0x35, 0x04));
-        EXPECT_EQ(tx[4], 255 - tx[5]);
-        EXPECT_EQ(tx[261], c.fill);
+        ASSERT_EQ(BuildBlockFrame(tx, cmd::PageWrite, 0x35, 0x04, c.data.data()), 262);
+        EXPECT_EQ(Sent(tx, 6), c.header);
+        EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), tx.begin() + 6));
     }
-    // A data block with a non-trivial sum.
-    std::vector<uint8_t> data(256);
-    for (int i = 0; i < 256; ++i) data[size_t(i)] = uint8_t(i);
-    TxBufferArray tx{};
-    BuildBlockFrame(tx, cmd::PageWrite, 0, 0x30, data.data());
-    EXPECT_EQ(tx[0], 0x80);  // 0 + 1 + ... + 255 = 32640 = 0x7F80
-    EXPECT_EQ(tx[6 + 200], 200);
+    // A filled block is the same frame as its data written out.
+    TxBufferArray filled{}, built{};
+    BuildFilledBlockFrame(filled, cmd::PageWrite, 0x35, 0x04, 0xFF);
+    BuildBlockFrame(built, cmd::PageWrite, 0x35, 0x04, cases[2].data.data());
+    EXPECT_TRUE(std::equal(filled.begin(), filled.begin() + 262, built.begin()));
 }
 
 TEST(FramesTest, ClockFrameLayout) {
