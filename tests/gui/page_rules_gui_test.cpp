@@ -3,6 +3,7 @@
 // rules change shows on the pages.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -23,6 +25,8 @@
 #include "config/page_rules.h"
 #include "gui/configurator/configurator_controller.h"
 #include "app/link_wiring.h"
+#include "foundation/settings_store.h"
+#include "foundation/startup.h"
 #include "link/device_link.h"
 #include "gui/gui_support.h"
 #include "support/test_support.h"
@@ -30,6 +34,7 @@
 namespace morvane {
 namespace {
 
+using Bytes = std::vector<uint8_t>;
 using test::ScopedEnv;
 using test::TempDir;
 
@@ -176,6 +181,96 @@ TEST_F(PageRulesGui, ClosingDuringATransferAsksFirst) {
     EXPECT_FALSE(window_->isVisible());
     QApplication::processEvents();
     EXPECT_TRUE(closed);
+}
+
+// The service buttons start their commands: the chip erase sends itself,
+// the output and heartbeat tests are left to the link timer.
+TEST_F(PageRulesGui, ServiceButtonsStartTheirCommands) {
+    LinkEngine& engine = session_->Link().Engine();
+    struct Case {
+        const char* button;
+        int txCel;
+    } cases[] = {{"EraseChip", DeviceCommands::kEraseChip}, {"TestKI3", DeviceCommands::kOutputTest},
+                 {"TestElet", DeviceCommands::kLifeSignal}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        engine.SetTxCel(0);
+        auto* b = Child<QAbstractButton>(c.button);
+        ASSERT_NE(b, nullptr);
+        b->click();
+        EXPECT_EQ(engine.TxCel(), c.txCel);
+    }
+    // The output test goes out with the output's number.
+    std::vector<Bytes> sent;
+    engine.SetTransport([&](std::span<const uint8_t> b) { sent.emplace_back(b.begin(), b.end()); });
+    engine.SetLinkOpen(true);
+    engine.SetTxCel(DeviceCommands::kOutputTest);
+    engine.SequencerStep();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0], 3);
+    EXPECT_EQ(sent[0][1], 0xF3);
+}
+
+// The SIM phonebook and number list file buttons save and load their lists;
+// "Új sor hozzáadása" adds a row.
+TEST_F(PageRulesGui, ListFileButtonsSaveAndLoad) {
+    std::string path = dir_.File("book.csv");
+    controller_->AskListPath = [&](bool) { return ConfiguratorController::ListChoice{path, 1}; };
+    {
+        std::ofstream(path) << "+36301234567;Anna\r\n555;Bob\r\n";
+    }
+    EXPECT_FALSE(session_->Form().Controls()[pagekey::SimWrite].enabled);
+    Child<QAbstractButton>("SimLoadFile")->click();
+    auto* grid = Child<QTableWidget>("SimGrid");
+    ASSERT_NE(grid->item(0, 1), nullptr);
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("+36301234567"));
+    EXPECT_EQ(grid->item(1, 2)->text(), QStringLiteral("Bob"));
+    EXPECT_TRUE(session_->Form().Controls()[pagekey::SimWrite].enabled);
+    const int rows = grid->rowCount();
+    Child<QAbstractButton>("ButtonAddRow")->click();
+    EXPECT_EQ(grid->rowCount(), rows + 1);
+
+    path = dir_.File("book2.csv");
+    Child<QAbstractButton>("SimSaveFile")->click();
+    std::ifstream saved(path);
+    std::string first;
+    std::getline(saved, first);
+    EXPECT_EQ(first.substr(0, 17), "+36301234567;Anna");
+
+    path = dir_.File("list.csv");
+    Child<QAbstractButton>("ListSaveFile")->click();
+    std::ifstream list(path);
+    std::string header;
+    std::getline(list, header);
+    EXPECT_EQ(header.substr(0, 10), "Phone;OUT1");
+    path = dir_.File("missing.csv");
+    Child<QAbstractButton>("ListLoadFile")->click();
+    EXPECT_FALSE(view_.messages.empty());  // the system's reason
+}
+
+// The monitoring page's account and channel codes are the model's, both ways.
+TEST_F(PageRulesGui, MonitoringCodesAreBoundToTheModel) {
+    auto* account = Child<QLineEdit>("CIDUGYFEL");
+    auto* input1 = Child<QLineEdit>("CIDbe1");
+    EXPECT_EQ(account->text().toStdString(), session_->Model().Cid.channels.account);
+    input1->setText(QStringLiteral("131"));
+    emit input1->textEdited(QStringLiteral("131"));
+    EXPECT_EQ(session_->Model().Cid.channels.cidBe1, "131");
+    session_->Model().Cid.channels.account = "9876";
+    session_->DefaultTablesLoaded()();  // the pages show the model again
+    EXPECT_EQ(account->text(), QStringLiteral("9876"));
+}
+
+// The window size setting scales the window and its font once.
+TEST_F(PageRulesGui, WindowSizeSettingScalesOnce) {
+    SettingsStore::Write(RegistryKey(), "monitor", "0");
+    window_->resize(1000, 600);
+    const qreal points = window_->font().pointSizeF();
+    controller_->ApplyWindowScale();
+    EXPECT_EQ(window_->size(), QSize(500, 300));
+    EXPECT_DOUBLE_EQ(window_->font().pointSizeF(), points / 2);
+    controller_->ApplyWindowScale();
+    EXPECT_EQ(window_->size(), QSize(500, 300));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include "config/number_list.h"
 #include "config/page_rules.h"
 #include "config/page_shaping.h"
+#include "foundation/settings_values.h"
 #include "foundation/strings.h"
 #include "gui/configurator/configurator_window.h"
 #include "link/device_link.h"
@@ -153,6 +155,7 @@ void ConfiguratorController::Activate() {
     // The choices the device type presets (a detected 'N' starts at
     // transmit level 8, a Quendor at 9 and 7).
     TakeShapePresets(form, session_.Model());
+    ApplyWindowScale();
     if (!pruned_) {
         pruned_ = true;
         PruneBackups(session_.BackupDirectory());
@@ -171,6 +174,19 @@ void ConfiguratorController::Activate() {
     if (!form.DemoMode && form.PortHandedOver && link.TxCel() == 0) link.Identify().StartIdentity();
     host_.Recheck();
     window_.Refresh();
+}
+
+void ConfiguratorController::ApplyWindowScale() {
+    if (scaled_) return;
+    scaled_ = true;
+    const Scale s = MonitorScale(Settings::MonitorIndex());
+    if (s.num == s.den) return;
+    QFont font = window_.font();
+    font.setPointSizeF(font.pointSizeF() * s.num / s.den);
+    window_.setFont(font);
+    QSize size = window_.size() * s.num / s.den;
+    if (const QScreen* screen = window_.screen()) size = size.boundedTo(screen->availableGeometry().size());
+    window_.resize(size);
 }
 
 // ---------------------------------------------------------------- commands

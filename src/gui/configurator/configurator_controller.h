@@ -41,6 +41,9 @@ public:
     // What an activation of the window does (also run by the window's show
     // and activation events).
     void Activate();
+    // The window size setting ("monitor"), once per run: the window and its
+    // font scaled by the setting's factor, never beyond the screen.
+    void ApplyWindowScale();
 
     // The commands of the window, for the menu and the buttons.
     void Read();
@@ -118,6 +121,7 @@ private:
     int shownProgressMax_ = -1;
     bool active_ = false;        // activated, not left for another window since
     bool pruned_ = false;        // old backups removed this run
+    bool scaled_ = false;        // the window size setting applied this run
     bool identified_ = false;
 };
 
