@@ -84,7 +84,7 @@ bool EventLog::Reply(int txCel) {
         engine_.SetTxCel(kRestart);
         break;
     }
-    engine_.SequencerStep();
+    // The link timer sends the next step once the block's wait has run out.
     return true;
 }
 

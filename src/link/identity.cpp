@@ -74,10 +74,9 @@ void Identity::VersionAnswer(uint8_t b3) {
         versionMessagePending_ = true;
     }
     identified_(reportedVersion_);
-    if (d.StartAction == DeviceContext::kStartRead || d.StartAction == DeviceContext::kStartDefaults) {
+    // The link timer runs the start action once the answer's wait has run out.
+    if (d.StartAction == DeviceContext::kStartRead || d.StartAction == DeviceContext::kStartDefaults)
         engine_.SetTxCel(kStartAction);
-        engine_.SequencerStep();
-    }
 }
 
 void Identity::Tick(int, bool handedOver) {

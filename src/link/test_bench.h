@@ -34,8 +34,7 @@ public:
         if (txCel != kBlockWritten) return false;
         if (engine_.RxCount() != 1 || engine_.RxData()[0] != engine_.TxBuffer()[0]) return false;
         engine_.ClearReceive();
-        engine_.SetTxCel(kBlockRead);
-        engine_.SequencerStep();
+        engine_.SetTxCel(kBlockRead);  // sent by the link timer
         return true;
     }
 
