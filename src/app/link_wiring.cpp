@@ -28,6 +28,14 @@ LinkFormBinding::LinkFormBinding(DeviceLink& link, Configurator& form) : link_(l
     on(e.Resent().Connect(
         [this](int n) { form_.Controls().SetText(linkctl::ResendLabel, "TX_re_semd: " + std::to_string(n)); }));
     on(e.PortOpened().Connect([this](const std::string& name) { form_.StatusPanels[0] = name; }));
+    // A vanished port stopped the transfer: the buttons come back, the
+    // progress bars go.
+    on(e.PortLost().Connect([this](int, const std::string&) {
+        form_.Controls().SetEnabled(linkctl::SendButton, true);
+        form_.Controls().SetEnabled(linkctl::ReadButton, true);
+        form_.Controls().SetVisible(linkctl::Progress, false);
+        form_.Controls().SetVisible(linkctl::SoundProgress, false);
+    }));
     on(t.ButtonsEnabled().Connect([this](bool enabled) {
         form_.Controls().SetEnabled(linkctl::SendButton, enabled);
         form_.Controls().SetEnabled(linkctl::ReadButton, enabled);

@@ -24,17 +24,6 @@ ordered_json MaskToJson(uint8_t mask) {
     return a;
 }
 
-// The channel codes of the monitoring page by control name.
-std::vector<std::pair<const char*, std::string ContactIdChannelCodes::*>> ChannelCodeFields() {
-    using C = ContactIdChannelCodes;
-    return {{"CIDUGYFEL", &C::account}, {"CIDbe1", &C::cidBe1},       {"ZONAbe1", &C::zonaBe1},
-            {"CIDbe2", &C::cidBe2},     {"ZONAbe2", &C::zonaBe2},     {"CIDbe3", &C::cidBe3},
-            {"ZONAbe3", &C::zonaBe3},   {"CIDbe4", &C::cidBe4},       {"ZONAbe4", &C::zonaBe4},
-            {"CIDtamper", &C::cidTamper}, {"ZONAtamper", &C::zonaTamper}, {"CIDtap", &C::cidTap},
-            {"ZONAtap", &C::zonaTap},   {"GPRSelet", &C::gprsElet},   {"CIDelet", &C::cidElet},
-            {"CIDnyit", &C::cidNyit}};
-}
-
 class Reader {
 public:
     std::vector<std::string> problems;
@@ -186,7 +175,7 @@ ordered_json SettingsToJson(const SettingsModel& m) {
     out[kOtherPage]["ForwardingTarget"] = m.ForwardingTarget;
     for (int i = 0; i < SettingsModel::kBusChannels; ++i)
         out[kBusPage]["SetPoint" + std::to_string(i + 1)] = m.SetPoint[size_t(i)];
-    for (const auto& [name, field] : ChannelCodeFields()) out[kMonitorPage][name] = m.Cid.channels.*field;
+    for (const auto& [name, field] : ContactIdChannelFields()) out[kMonitorPage][name] = m.Cid.channels.*field;
     ordered_json zones = ordered_json::array(), events = ordered_json::array();
     for (int r = 1; r <= kCidRows; ++r) {
         const CidRow& z = m.Cid.zones[r];
@@ -253,7 +242,7 @@ SettingsModel SettingsFromJson(const json& in, int deviceType) {
             }
             if (pageName == kMonitorPage) {
                 bool found = false;
-                for (const auto& [name, field] : ChannelCodeFields())
+                for (const auto& [name, field] : ContactIdChannelFields())
                     if (key == name) {
                         r.Text(v, where, m.Cid.channels.*field);
                         found = true;

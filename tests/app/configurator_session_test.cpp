@@ -179,6 +179,21 @@ TEST(ConfiguratorSessionTest, TypePresetsReachTheModel) {
     }
 }
 
+// A vanished port ends the transfer on the window too: the transfer
+// buttons come back and the progress bar goes.
+TEST(ConfiguratorSessionTest, LostPortGivesTheTransferButtonsBack) {
+    SessionHarness h(Device('H', 93));
+    h.session.Link().Engine().SetTransport([](std::span<const uint8_t>) {});  // nothing answers
+    h.session.Read();
+    ControlSet& c = h.session.Form().Controls();
+    ASSERT_FALSE(c[linkctl::ReadButton].enabled);
+    ASSERT_TRUE(c[linkctl::Progress].visible);
+    h.session.Link().Engine().PortLost()(110, "/dev/ttyUSB0: the device was disconnected");
+    EXPECT_TRUE(c[linkctl::ReadButton].enabled);
+    EXPECT_TRUE(c[linkctl::SendButton].enabled);
+    EXPECT_FALSE(c[linkctl::Progress].visible);
+}
+
 // Pruning deletes files: only backups (".dat" regular files) older than the
 // limit go; newer ones, other files and folders stay.
 TEST(BackupPruningTest, RemovesOnlyOldBackups) {
