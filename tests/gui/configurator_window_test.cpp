@@ -399,6 +399,7 @@ TEST_F(ConfiguratorWindowTest, EventCodePageFollowsTheDeviceType) {
     } cases[] = {{'Q', false}, {'H', true}, {'J', false}, {'K', true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
+        TearDown();  // a fresh window for each type
         SetUp();
         ASSERT_TRUE(ApplyPageShape(c.type, cfg_->Controls()));
         for (const char* always : {"CIDbe1", "ZONAbe1", "CIDbe2", "ZONAbe2", "GPRSelet"})
