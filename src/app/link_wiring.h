@@ -27,7 +27,6 @@ public:
     // A built-in firmware image is newer than the device's: the link timer
     // then blinks "Van új elérhető firmware!" beside the "Firmware" button.
     bool NewFirmwareHint() const { return newFirmwareHint_; }
-    void SetNewFirmwareHint(bool on) { newFirmwareHint_ = on; }
 
 private:
     void Identified(int reportedVersion);

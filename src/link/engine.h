@@ -117,7 +117,6 @@ public:
     void SendText(const char* text);
     // Replaces the serial write (tests and tools drive the link without a port).
     void SetTransport(std::function<void(std::span<const uint8_t>)> transport) { transport_ = std::move(transport); }
-    bool HasTransport() const { return bool(transport_); }
 
     // ---- sequencer
     void SequencerStep();

@@ -33,7 +33,6 @@ public:
     bool Reply(int txCel) override;
 
     void SetLogPage(int page) { logPage_ = page; }
-    int LogPage() const { return logPage_; }
     void SetChartIndex(int index) { chartIndex_ = index; }
 
 private:

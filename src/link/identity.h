@@ -39,8 +39,6 @@ public:
     // The module information window's fields.
     const GsmModuleInfo& ModuleInfo() const { return moduleInfo_; }
     GsmModuleInfo& ModuleInfo() { return moduleInfo_; }
-    // The version as the device gave it (before the "ALL" override).
-    int ReportedVersion() const { return reportedVersion_; }
 
     // The version answer was applied to the device context; the argument is
     // the version the device reported.

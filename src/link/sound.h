@@ -42,8 +42,6 @@ public:
         testChainCaption_ = std::move(caption);
     }
     bool FileOpen() const { return bool(file_); }
-    int PageAddress() const { return pageAddress_; }
-    int BlocksLeft() const { return blocksLeft_; }
 
     Signal<bool>& ProgressShown() { return progressShown_; }
     // The upload ended (the voice slot players may open the files again).

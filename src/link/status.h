@@ -20,7 +20,6 @@ public:
 
     // The device address the next status read asks for.
     void SetAddress(int address) { address_ = address; }
-    int Address() const { return address_; }
 
 private:
     LinkEngine& engine_;

@@ -59,8 +59,9 @@ struct Result {
     int resends = 0;
 };
 
-Result RunOnce(int baud, int type, int version, bool cold, uint32_t seed) {
-    Result res;
+// A device whose configuration area holds seeded random bytes (its identity
+// bytes as the options give them).
+devsim::DeviceModel SeededDevice(int type, int version, uint32_t seed) {
     devsim::Options o;
     o.typeCode = type;
     o.version = version;
@@ -70,6 +71,12 @@ Result RunOnce(int baud, int type, int version, bool cold, uint32_t seed) {
     for (uint32_t a = 0; a < 0x800; ++a)
         if (a != devsim::DeviceModel::kVersionAddress && a != devsim::DeviceModel::kTypeAddress)
             model.Write(a, uint8_t(rng()));
+    return model;
+}
+
+Result RunOnce(int baud, int type, int version, bool cold, uint32_t seed) {
+    Result res;
+    devsim::DeviceModel model = SeededDevice(type, version, seed);
     devsim::PtyDevice device(model, baud);
     std::string error;
     if (!device.Start(&error)) {
@@ -185,15 +192,7 @@ Result RunRaw(int baud, int type, int version, uint32_t seed) {
 // The whole morvane-cli process reading the device into a file.
 Result RunProcess(int baud, int type, int version, uint32_t seed, const std::string& folder) {
     Result res;
-    devsim::Options o;
-    o.typeCode = type;
-    o.version = version;
-    o.seed = seed;
-    devsim::DeviceModel model(o);
-    std::mt19937 rng(seed);
-    for (uint32_t a = 0; a < 0x800; ++a)
-        if (a != devsim::DeviceModel::kVersionAddress && a != devsim::DeviceModel::kTypeAddress)
-            model.Write(a, uint8_t(rng()));
+    devsim::DeviceModel model = SeededDevice(type, version, seed);
     devsim::DeviceModel replay = model;  // the same device, to count the replies afterwards
     devsim::PtyDevice device(model, baud);
     std::string error;

@@ -23,11 +23,10 @@ class CliConfig : public ::testing::Test {
 protected:
     test::TempDir dir;
     std::vector<std::string> Env() const {
-        return {"MORVANE_SETTINGS=" + dir.File("settings.ini"), "MORVANE_START_DIR=" + dir.Path()};
+        return test::ProgramEnv(dir);
     }
     ProgramResult Cli(std::vector<std::string> args) {
-        args.insert(args.begin(), test::BinDir() + "/morvane-cli");
-        return test::RunProgram(args, Env(), 120000);
+        return test::RunCli(dir, std::move(args), 120000);
     }
     // Starts the device with the memory file (if any); it saves to `save`.
     void StartDevice(const std::string& save, const std::string& memory = {}) {

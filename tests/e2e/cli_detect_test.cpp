@@ -23,7 +23,7 @@ class CliDetect : public ::testing::Test {
 protected:
     test::TempDir dir;
     std::vector<std::string> Env() const {
-        return {"MORVANE_SETTINGS=" + dir.File("settings.ini"), "MORVANE_START_DIR=" + dir.Path()};
+        return test::ProgramEnv(dir);
     }
     std::string Cli() const { return test::BinDir() + "/morvane-cli"; }
     std::string Devsim() const { return test::BinDir() + "/morvane-devsim"; }

@@ -25,7 +25,7 @@ class CliFaults : public ::testing::Test {
 protected:
     test::TempDir dir;
     std::vector<std::string> Env() const {
-        return {"MORVANE_SETTINGS=" + dir.File("settings.ini"), "MORVANE_START_DIR=" + dir.Path()};
+        return test::ProgramEnv(dir);
     }
     std::string Cli() const { return test::BinDir() + "/morvane-cli"; }
     ProgramResult Run(std::vector<std::string> args) {

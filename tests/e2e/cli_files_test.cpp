@@ -24,12 +24,11 @@ class CliFiles : public ::testing::Test {
 protected:
     test::TempDir dir;
     std::vector<std::string> Env() const {
-        return {"MORVANE_SETTINGS=" + dir.File("settings.ini"), "MORVANE_START_DIR=" + dir.Path()};
+        return test::ProgramEnv(dir);
     }
     ProgramResult Cli(std::vector<std::string> args) {
-        args.insert(args.begin(), test::BinDir() + "/morvane-cli");
         // A FIFO must be refused, not waited on: a short limit.
-        return test::RunProgram(args, Env(), 30000);
+        return test::RunCli(dir, std::move(args), 30000);
     }
     std::string Json(const std::string& name, const std::string& text) {
         test::WriteFile(dir.File(name), text);

@@ -90,4 +90,16 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const std:
     return Program(args, extraEnv).Wait(timeoutMs);
 }
 
+// The environment of a program run whose settings file and start directory
+// are in dir.
+inline std::vector<std::string> ProgramEnv(const TempDir& dir) {
+    return {"MORVANE_SETTINGS=" + dir.File("settings.ini"), "MORVANE_START_DIR=" + dir.Path()};
+}
+
+// morvane-cli with the arguments, in the environment of dir.
+inline ProgramResult RunCli(const TempDir& dir, std::vector<std::string> args, int timeoutMs) {
+    args.insert(args.begin(), BinDir() + "/morvane-cli");
+    return RunProgram(args, ProgramEnv(dir), timeoutMs);
+}
+
 }  // namespace morvane::test
