@@ -60,7 +60,8 @@ bool ReadUpTo(const std::string& path, size_t limit, std::vector<uint8_t>& out, 
 
 }  // namespace
 
-FileResult WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+namespace {
+FileResult WriteFileParts(const std::string& path, ByteParts parts) {
     // Configuration files hold the APN and server passwords: a new file is
     // readable by its owner only, an existing one keeps its mode, and a link
     // is written through to its target.
@@ -68,9 +69,15 @@ FileResult WriteFileAtomically(const std::string& path, const std::vector<uint8_
     options.mode = 0600;
     options.keepMode = true;
     options.followSymlink = true;
-    int err = ReplaceFileAtomically(path, bytes, options);
+    int err = ReplaceFileAtomically(path, parts, options);
     if (err != 0) return Failure(SystemError(path, err));
     return {};
+}
+}  // namespace
+
+FileResult WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::span<const uint8_t> all(bytes);
+    return WriteFileParts(path, ByteParts(&all, 1));
 }
 
 FileResult WriteFileAtomically(const std::string& path, const std::string& bytes) {
@@ -120,7 +127,20 @@ FileResult SaveConfigFile(const std::string& path, const ConfigImage& image, int
     for (std::string& t : written) {
         if (t.empty()) t = " ";
     }
-    FileResult r = WriteFileAtomically(path, BuildConfigFile(image, deviceType, written));
+    // Written from the image in place: the file is 4 MiB, and a copy of it
+    // first would cost as much as the write.
+    std::vector<uint8_t> records;
+    records.reserve(kCustomerTextCount * kTextRecordSize);
+    for (const std::string& t : written) {
+        auto record = EncodeTextRecord(t);
+        records.insert(records.end(), record.begin(), record.end());
+    }
+    const std::span<const uint8_t> parts[] = {
+        {image.Data(), ConfigFileHeadSize(deviceType)},
+        records,
+        {image.Data() + kConfigFileTailStart, kConfigFileTailSize},
+    };
+    FileResult r = WriteFileParts(path, parts);
     // The page shows the spaces once the file has been written.
     if (r.ok) texts = written;
     return r;

@@ -1,10 +1,45 @@
 #include "config/config_image.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace morvane {
 
-ConfigImage::ConfigImage() : bytes_(kSize, 0) { WriteBusChannelDefaults(); }
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+}
+
+void* AllocateZeroed(size_t bytes) {
+    if (bytes < kHugePage) {
+        if (void* p = std::calloc(bytes, 1)) return p;
+        throw std::bad_alloc();
+    }
+    // Aligned to a huge page: map one more than needed and trim both ends.
+    const size_t mapped = bytes + kHugePage;
+    void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = start + mapped;
+    const size_t length = (bytes + 4095) & ~size_t(4095);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void FreeZeroed(void* p, size_t bytes) {
+    if (!p) return;
+    if (bytes < kHugePage) {
+        std::free(p);
+        return;
+    }
+    ::munmap(p, (bytes + 4095) & ~size_t(4095));
+}
+
+ConfigImage::ConfigImage() : bytes_(kSize) { WriteBusChannelDefaults(); }
 
 void ConfigImage::Clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
 

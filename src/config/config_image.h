@@ -4,13 +4,45 @@
 // memory (link/device_memory.h).
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "link/device_memory.h"
 
 namespace morvane {
+
+// Memory that is already zero, from the system in 2 MiB pages where it
+// allows them; throws std::bad_alloc.
+void* AllocateZeroed(size_t bytes);
+void FreeZeroed(void* p, size_t bytes);
+
+// Hands out zeroed memory and leaves the elements default-initialised, so a
+// 4 MiB image costs nothing until it is touched, and writing it to a file
+// does not fault in a thousand small pages.
+template <typename T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <typename U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(AllocateZeroed(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { FreeZeroed(p, n * sizeof(T)); }
+    template <typename U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <typename U>
+    bool operator==(const ZeroedAllocator<U>&) const {
+        return true;
+    }
+};
 
 class ConfigImage : public MemoryLayout {
 public:
@@ -34,7 +66,7 @@ public:
     void WriteText(uint32_t offset, const std::string& text, size_t maxLength);
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t, ZeroedAllocator<uint8_t>> bytes_;
 };
 
 }  // namespace morvane

@@ -60,19 +60,17 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
 
 namespace {
 class TemporaryGuard;
-std::string WriteTemporaryBeside(const std::string& path, std::span<const uint8_t> data, unsigned mode,
-                                 TemporaryGuard* guard);
+std::string WriteTemporaryBeside(const std::string& path, ByteParts parts, unsigned mode, TemporaryGuard* guard);
 }  // namespace
 
 std::string WriteTemporaryBeside(const std::string& path, std::span<const uint8_t> data, unsigned mode) {
-    return WriteTemporaryBeside(path, data, mode, nullptr);
+    return WriteTemporaryBeside(path, ByteParts(&data, 1), mode, nullptr);
 }
 
 namespace {
 void NoteTemporary(TemporaryGuard* guard, const std::string& path);
 
-std::string WriteTemporaryBeside(const std::string& path, std::span<const uint8_t> data, unsigned mode,
-                                 TemporaryGuard* guard) {
+std::string WriteTemporaryBeside(const std::string& path, ByteParts parts, unsigned mode, TemporaryGuard* guard) {
     std::filesystem::path target(path);
     std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
     int fd = ::mkstemp(tmpl.data());
@@ -80,7 +78,13 @@ std::string WriteTemporaryBeside(const std::string& path, std::span<const uint8_
     NoteTemporary(guard, tmpl);
     ::fchmod(fd, static_cast<mode_t>(mode));
     int err = 0;
-    if (!WriteAll(fd, data) || ::fsync(fd) != 0) err = errno;
+    for (std::span<const uint8_t> part : parts) {
+        if (!WriteAll(fd, part)) {
+            err = errno;
+            break;
+        }
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
         ::unlink(tmpl.c_str());
@@ -168,6 +172,10 @@ int RegularFileError(const std::string& path) {
 }
 
 int ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data, const ReplaceOptions& options) {
+    return ReplaceFileAtomically(path, ByteParts(&data, 1), options);
+}
+
+int ReplaceFileAtomically(const std::string& path, ByteParts parts, const ReplaceOptions& options) {
     std::string target = path;
     bool followed = false;
     if (options.followSymlink) {
@@ -184,7 +192,7 @@ int ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data
     struct stat st {};
     if (options.keepMode && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
     TemporaryGuard guard;
-    std::string tmp = WriteTemporaryBeside(target, data, mode, &guard);
+    std::string tmp = WriteTemporaryBeside(target, parts, mode, &guard);
     if (tmp.empty()) return errno;
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         int err = errno;

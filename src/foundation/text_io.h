@@ -48,6 +48,10 @@ struct ReplaceOptions {
 // save (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ) removes the temporary
 // file first.
 int ReplaceFileAtomically(const std::string& path, std::span<const uint8_t> data, const ReplaceOptions& options = {});
+// The same for a file made of several pieces, written one after the other
+// (no copy of the whole content is made first).
+using ByteParts = std::span<const std::span<const uint8_t>>;
+int ReplaceFileAtomically(const std::string& path, ByteParts parts, const ReplaceOptions& options = {});
 // Failure value of ReplaceFileAtomically and RegularFileError for a path
 // that is not a regular file (not an errno value).
 inline constexpr int kNotRegularFile = 0x10000;
