@@ -28,10 +28,22 @@ struct Options {
     bool yes = false;
     bool verify = false;
     bool backup = false;
+    int cycles = 1;                 // status: complete blocks to print
+    std::optional<double> seconds;  // monitor: how long to pass the traffic through
+    std::vector<std::string> atTexts;  // monitor --at: the texts sent as "Send AT" sends them
+    bool voice = false;             // gsm call: a voice call instead of a data call
     std::string command;
     std::vector<std::string> files;
 };
 
 int RunCommand(const Options& o);
+
+// The service commands, each in its own unit.
+int IdentifyCommand(const Options& o);  // gsm_commands.cpp
+int GsmCommand(const Options& o);
+int RestartCommand(const Options& o);
+int ClockSyncCommand(const Options& o);
+int StatusCommand(const Options& o);    // live_commands.cpp
+int MonitorCommand(const Options& o);
 
 }  // namespace morvane::cli

@@ -1,4 +1,5 @@
 // morvane-cli: the command-line tool on the same core as the desktop program.
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -23,7 +24,17 @@ const char* kUsage =
     "  encode FILE.json --out FILE.dat [--base A.dat]\n"
     "                                      a configuration file from JSON settings (over A's image)\n"
     "  diff A.dat B.dat                    the settings that differ\n"
-    "  export-memory [FILE.dat] --out FILE the configuration area as \"config.php\" text";
+    "  export-memory [FILE.dat] --out FILE the configuration area as \"config.php\" text\n"
+    "  identify                            type letter and firmware version of the device\n"
+    "  status [--cycles N]                 the module status block, one JSON line per block\n"
+    "  monitor [--seconds S] [--at TEXT ...]\n"
+    "                                      the device's GSM traffic (with --at: AT commands sent)\n"
+    "  gsm imei | info | balance | reset   IMEI, module information, prepaid balance, module reset\n"
+    "  gsm phonebook read --out FILE | phonebook write FILE\n"
+    "                                      the SIM phonebook (.csv, or .sim by extension)\n"
+    "  gsm pin-off PIN | sms NUMBER | call NUMBER [--voice] | sms-centre NUMBER | lte on|off\n"
+    "  restart                             restart the device\n"
+    "  clock-sync                          set the device's clock from this computer";
 
 int Usage(const std::string& why) {
     if (!why.empty()) std::cerr << "morvane-cli: " << why << "\n";
@@ -33,7 +44,8 @@ int Usage(const std::string& why) {
 
 bool NeedsValue(const std::string& a) {
     return a == "--port" || a == "--sim" || a == "--timeout" || a == "--start-dir" || a == "--trace" ||
-           a == "--out" || a == "--type" || a == "--version" || a == "--base" || a == "--pc-code";
+           a == "--out" || a == "--type" || a == "--version" || a == "--base" || a == "--pc-code" ||
+           a == "--cycles" || a == "--seconds" || a == "--at";
 }
 
 // Parses the command line; returns the exit status on bad usage or help.
@@ -60,6 +72,17 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                 const std::optional<long> n = morvane::ParseLong(v);
                 if (!n || *n < 0 || *n > 255) return Usage("bad --version: " + v);
                 o.version = static_cast<int>(*n);
+            } else if (a == "--cycles") {
+                const std::optional<long> n = morvane::ParseLong(v);
+                if (!n || *n < 1 || *n > 1000000) return Usage("bad --cycles: " + v);
+                o.cycles = static_cast<int>(*n);
+            } else if (a == "--seconds") {
+                char* end = nullptr;
+                const double sec = std::strtod(v.c_str(), &end);
+                if (v.empty() || *end != 0 || !(sec > 0) || sec > 86400) return Usage("bad --seconds: " + v);
+                o.seconds = sec;
+            } else if (a == "--at") {
+                o.atTexts.push_back(v);
             } else if (a == "--timeout") {
                 const std::optional<long> t = morvane::ParseLong(v);
                 if (!t || *t <= 0 || *t > 86400) return Usage("bad --timeout: " + v);
@@ -69,6 +92,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
             o.yes = true;
         } else if (a == "--verify") {
             o.verify = true;
+        } else if (a == "--voice") {
+            o.voice = true;
         } else if (a == "--backup") {
             o.backup = true;
         } else if (a == "-h" || a == "--help") {
@@ -86,15 +111,46 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     if (o.sim && o.sim->size() != 1) return Usage("--sim takes one type letter");
     if (o.command.empty()) return Usage("no command given");
     if (o.base && o.command != "encode") return Usage("--base goes with encode");
+    if (!o.atTexts.empty() && o.command != "monitor") return Usage("--at goes with monitor");
+    if (o.seconds && o.command != "monitor") return Usage("--seconds goes with monitor");
+    if (o.voice && !(o.command == "gsm" && !o.files.empty() && o.files[0] == "call"))
+        return Usage("--voice goes with gsm call");
     struct Shape { const char* name; size_t files; bool out; };
-    static const Shape shapes[] = {{"detect", 0, false}, {"read", 0, true},   {"write", 1, false},
-                                   {"decode", 1, false}, {"encode", 1, true}, {"diff", 2, false}};
+    static const Shape shapes[] = {{"detect", 0, false},   {"read", 0, true},     {"write", 1, false},
+                                   {"decode", 1, false},   {"encode", 1, true},   {"diff", 2, false},
+                                   {"identify", 0, false}, {"status", 0, false},  {"monitor", 0, false},
+                                   {"restart", 0, false},  {"clock-sync", 0, false}};
     for (const Shape& s : shapes) {
         if (o.command != s.name) continue;
         if (o.files.size() != s.files) return Usage(o.command + " takes " + std::to_string(s.files) + " file(s)");
         if (s.out && !o.out) return Usage(o.command + " needs --out FILE");
         if (!s.out && o.out) return Usage(o.command + " takes no --out");
         return std::nullopt;
+    }
+    if (o.command == "gsm") {
+        // gsm SUBCOMMAND [ARGUMENT]; only "phonebook read" writes a file.
+        static const Shape gsm[] = {{"imei", 1, false},       {"info", 1, false},      {"pin-off", 2, false},
+                                    {"sms", 2, false},        {"call", 2, false},      {"balance", 1, false},
+                                    {"sms-centre", 2, false}, {"lte", 2, false},       {"reset", 1, false}};
+        if (o.files.empty()) return Usage("gsm needs a subcommand");
+        const std::string& sub = o.files[0];
+        if (sub == "phonebook") {
+            if (o.files.size() == 2 && o.files[1] == "read") {
+                if (!o.out) return Usage("gsm phonebook read needs --out FILE");
+                return std::nullopt;
+            }
+            if (o.files.size() == 3 && o.files[1] == "write" && !o.out) return std::nullopt;
+            return Usage("gsm phonebook takes read --out FILE or write FILE");
+        }
+        if (o.out) return Usage("gsm " + sub + " takes no --out");
+        for (const Shape& s : gsm) {
+            if (sub != s.name) continue;
+            if (o.files.size() != s.files)
+                return Usage("gsm " + sub + (s.files == 1 ? " takes no argument" : " takes one argument"));
+            if (sub == "lte" && o.files[1] != "on" && o.files[1] != "off") return Usage("gsm lte takes on or off");
+            return std::nullopt;
+        }
+        return Usage("unknown gsm subcommand " + sub);
     }
     if (o.command == "export-memory") {
         if (o.files.size() > 1 || !o.out) return Usage("export-memory takes [FILE.dat] --out FILE");

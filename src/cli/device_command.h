@@ -1,0 +1,283 @@
+#pragma once
+// A command that talks to a device: the launcher's probe on the port, the
+// configurator's session on the link, the firmware version read, and a run
+// of the link to the end of a conversation with the tool's exit statuses.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "app/configurator_session.h"
+#include "app/launcher.h"
+#include "cli/cli_host.h"
+#include "cli/commands.h"
+#include "foundation/device_types.h"
+#include "foundation/settings_store.h"
+#include "foundation/settings_values.h"
+#include "foundation/sim_process.h"
+#include "foundation/startup.h"
+#include "link/poll_loop.h"
+#include "link/port_names.h"
+#include "link/serial_trace.h"
+
+namespace morvane::cli {
+
+using Clock = std::chrono::steady_clock;
+
+// The launcher's probe is repeated at this interval; after this many
+// unanswered probes the other base rate (9600 or 4800 baud) is tried.
+constexpr auto kProbeInterval = std::chrono::milliseconds(150);
+constexpr int kProbesPerRate = 5;
+
+// A device found on a port: the launcher's probe was answered.
+struct Detected {
+    int letter = 0;           // the configurator's device type
+    std::string product;
+    std::string portName;     // as given to the configurator's port
+};
+
+// How a run of the link ended.
+enum class LinkEnd { kDone, kLost, kLocked, kStalled };
+
+class DeviceCommand {
+public:
+    explicit DeviceCommand(const Options& o) : o_(o) { view_.pcCode = o.pcCode; }
+    ~DeviceCommand() {
+        if (session_) {
+            session_->Link().Engine().Port().Close();
+            loop_.RemovePort(session_->Link().Engine().Port());
+        }
+    }
+
+    // Opens the port and probes it as the launcher does (the same frame and
+    // answer rule), at once and without the launcher window's waits. The
+    // port stays open for the rest of the command: the configurator's link
+    // takes it over as it is. Prints nothing on success; the exit status on
+    // failure.
+    std::optional<int> Detect(Detected& found) {
+        StartupValues startup = ComputeStartupValues(o_.startDir);
+        if (o_.sim) {
+            if (!sim_.Start({"--type", *o_.sim})) {
+                std::cerr << "error: " << sim_.Error() << "\n";
+                return kExitNoDevice;
+            }
+            startup.PortOverride = sim_.PortPath();
+        } else if (o_.port) {
+            startup.PortOverride = *o_.port;
+        }
+        if (o_.trace && !trace_.Start(*o_.trace)) {
+            std::cerr << "error: cannot write the trace: " << trace_.Error() << "\n";
+            return kExitFile;
+        }
+        session_ = std::make_unique<ConfiguratorSession>(view_, RegistryKey(), startup.StartDirectory);
+        Configurator& form = session_->Form();
+        form.ModeCode = Settings::ModeCode();
+        form.ConnectionType = 0;
+        form.StartAction = Configurator::kStartNothing;
+        session_->ApplyLinkSettings(startup.PortOverride);
+        LinkEngine& engine = session_->Link().Engine();
+        TAsynComm32& port = engine.Port();
+        if (trace_.Active()) port.SetTrace(&trace_);
+
+        found.portName = engine.LinkPortName();
+        portName_ = DisplayPortName(found.portName);
+        // The launcher's "GPS" mode starts at 4800 baud.
+        bool slow = form.ModeCode == ZarirModeCode;
+        port.SetDeviceName(found.portName);
+        port.SetBaudRate(slow ? TBaudRate::cbr4800 : TBaudRate::cbr9600);
+        port.Open();
+        if (!port.IsOpen()) {
+            std::cerr << "error: cannot open " << found.portName << ": " << port.LastErrorText() << "\n";
+            return kExitNoDevice;
+        }
+        loop_.AddPort(port);
+
+        // The launcher's answer rule: a read that would take the bytes held
+        // past six drops them all; six bytes are an answer when their check
+        // pair is right, and the fourth is the type letter.
+        auto engineRx = port.OnRxChar;
+        auto engineLost = port.OnLost;
+        std::array<uint8_t, 6> rx{};
+        int rxCount = 0;
+        int letter = 0;
+        port.OnRxChar = [&](TAsynComm32& p, int) {
+            uint8_t buf[256];
+            for (int n; (n = p.Read(buf)) > 0;) {
+                if (rxCount + n > int(rx.size())) {
+                    rxCount = 0;
+                    continue;
+                }
+                std::copy_n(buf, n, rx.begin() + rxCount);
+                rxCount += n;
+                if (rxCount < int(rx.size())) continue;
+                const int check = (rx[0] + rx[1] + rx[2] + rx[3] - 1) & 0xFF;
+                if (rx[5] == check && rx[4] == 255 - rx[5]) letter = rx[3];
+                else rxCount = 0;
+            }
+        };
+        bool lost = false;
+        port.OnLost = [&](TAsynComm32&, const std::string&) { lost = true; };
+
+        const auto deadline = Clock::now() + std::chrono::seconds(o_.timeoutSeconds);
+        int probes = 0;
+        while (letter == 0 && !lost && Clock::now() < deadline) {
+            if (probes++ == kProbesPerRate) {
+                probes = 1;
+                slow = !slow;
+                port.SetBaudRate(slow ? TBaudRate::cbr4800 : TBaudRate::cbr9600);
+            }
+            rxCount = 0;
+            port.Write(Launcher::kProbeFrame);
+            const auto next = std::min(Clock::now() + kProbeInterval, deadline);
+            loop_.RunUntil([&] { return letter != 0 || lost; },
+                           std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()));
+        }
+        // The engine takes the port's events from here on.
+        port.OnRxChar = engineRx;
+        port.OnLost = engineLost;
+        lostConnection_ = engine.PortLost().Connect([this](int state, const std::string& why) {
+            lostState_ = state;
+            lostReason_ = why;
+        });
+        if (lost) {
+            std::cerr << "error: " << portName_ << ": " << port.LastErrorText() << "\n";
+            return kExitNoDevice;
+        }
+        if (letter == 0) {
+            std::cerr << "error: no device answered on " << found.portName << " within " << o_.timeoutSeconds
+                      << " s\n";
+            return kExitNoDevice;
+        }
+        form.Use4800Baud = slow;
+        // A letter outside the device type table (or "G" without the "ALL"
+        // filter) is reported with an empty product.
+        found.letter = letter;
+        const std::string stored = SettingsStore::Read(RegistryKey(), "Device");
+        const LauncherEnv env;
+        const std::string filter = EffectiveDeviceFilter(stored.empty() ? "0" : stored, env.brandCode, "");
+        if (const auto info = LookupDeviceType(letter, env.productNames, filter)) {
+            found.letter = info->configuratorType ? info->configuratorType : info->deviceType;
+            found.product = info->productText;
+        }
+        return std::nullopt;
+    }
+
+    // Hands the open port to the configurator's link and reads the firmware
+    // version. The exit status on failure.
+    std::optional<int> Identify(const Detected& found) {
+        PruneBackups(session_->BackupDirectory());
+        Configurator& form = session_->Form();
+        DeviceLink& link = session_->Link();
+        form.DeviceType = found.letter;
+        form.SetProductText(found.product);
+        form.PortHandedOver = true;
+        LinkEngine& engine = link.Engine();
+        if (trace_.Active()) trace_.TxCel = [&link] { return link.TxCel(); };
+        loop_.AddTimer(engine.Adas());
+        loop_.AddTimer(engine.PromptTimer());
+        // The port is open already: the link timer runs at its pace of an
+        // open link from the start (its first, longer interval is the time a
+        // closed port needs to open).
+        engine.SetLinkOpen(true);
+        engine.Adas().SetInterval(engine.At256k() ? 5 : 50);
+        // Nothing waits on a window here: every sequence starts at once.
+        link.Transfer().SetDirectStart(true);
+
+        bool identified = false;
+        Connection identity = link.Identify().Identified().Connect([&identified](int) { identified = true; });
+        link.Identify().StartIdentity();
+        if (auto status = Run("version read", [&] { return identified; })) return status;
+        identity.Disconnect();
+        // Let the identity's own end (state 98) run out before a transfer.
+        return Run("version read", [&] { return link.TxCel() == 0; });
+    }
+
+    // Runs a started transfer to its end; the exit status on failure.
+    std::optional<int> Finish(const char* what) {
+        DeviceLink& link = session_->Link();
+        session_->Form().StatusPanels[3].clear();
+        if (auto status = Run(what, [&] { return link.TxCel() == 0; })) return status;
+        const std::string& status = session_->Form().StatusPanels[3];
+        if (status == "ERROR") {
+            std::cerr << "error: " << portName_ << ": the " << what << " failed in state " << lastState_
+                      << " (TxCel): ERROR Communication\n";
+            return kExitTransfer;
+        }
+        return std::nullopt;
+    }
+
+    ConfiguratorSession& Session() { return *session_; }
+    PollLoop& Loop() { return loop_; }
+    ConsoleView& View() { return view_; }
+    // The port's name as the messages give it.
+    const std::string& PortName() const { return portName_; }
+
+    // Runs the link until done() holds. It ends early, with one line naming
+    // the port, the state and the reason, when the port is lost (status 3),
+    // when the device is locked and no PC security code opened it (4), or
+    // when nothing moved for --timeout seconds (4): no new state, unit or
+    // progress step.
+    std::optional<int> Run(const std::string& what, const std::function<bool()>& done) {
+        LinkEngine& engine = session_->Link().Engine();
+        auto mark = std::make_tuple(engine.TxCel(), engine.TransferIndex(), engine.ProgressPosition());
+        auto moved = Clock::now();
+        const auto limit = std::chrono::seconds(o_.timeoutSeconds);
+        LinkEnd end = LinkEnd::kDone;
+        if (lostState_ < 0 && done()) return std::nullopt;  // the loop would first wait for an event
+        loop_.RunUntil(
+            [&] {
+                if (engine.TxCel() != 0) lastState_ = engine.TxCel();
+                if (lostState_ >= 0) return end = LinkEnd::kLost, true;
+                if (done()) return true;
+                if (engine.LockedState() != 0 && !engine.PromptTimer().Enabled()) return end = LinkEnd::kLocked, true;
+                const auto now = std::make_tuple(engine.TxCel(), engine.TransferIndex(), engine.ProgressPosition());
+                if (now != mark) {
+                    mark = now;
+                    moved = Clock::now();
+                } else if (Clock::now() - moved >= limit) {
+                    return end = LinkEnd::kStalled, true;
+                }
+                return false;
+            },
+            std::chrono::hours(24 * 365));
+        const std::string head = "error: " + portName_ + ": the " + what + " failed in state ";
+        switch (end) {
+        case LinkEnd::kDone:
+            return std::nullopt;
+        case LinkEnd::kLost:
+            std::cerr << head << lostState_ << " (TxCel): " << lostReason_ << "\n";
+            return kExitNoDevice;
+        case LinkEnd::kLocked:
+            std::cerr << head << engine.LockedState() << " (TxCel): the device is locked: "
+                      << (o_.pcCode ? "it did not take the PC security code given with --pc-code"
+                                    : "give its PC security code with --pc-code CODE")
+                      << "\n";
+            return kExitTransfer;
+        case LinkEnd::kStalled:
+            std::cerr << head << lastState_ << " (TxCel): the device stopped answering (no progress for "
+                      << o_.timeoutSeconds << " s)\n";
+            return kExitTransfer;
+        }
+        return kExitTransfer;
+    }
+
+private:
+    const Options& o_;
+    ConsoleView view_{o_.yes};
+    SimProcess sim_;
+    SerialTrace trace_;
+    PollLoop loop_;
+    std::string portName_;
+    int lastState_ = 0;
+    int lostState_ = -1;
+    std::string lostReason_;
+    std::unique_ptr<ConfiguratorSession> session_;
+    Connection lostConnection_;
+};
+
+}  // namespace morvane::cli
