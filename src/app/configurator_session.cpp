@@ -29,10 +29,12 @@ ConfiguratorSession::ConfiguratorSession(View& view, std::string registryKey, st
       link_(form_, std::span<uint8_t>(image_->Data(), image_->Size()), view),
       rules_(form_, model_, view),
       numberList_(form_, *image_, view),
-      commands_(link_),
+      commands_(link_, phonebook_),
+      service_(link_, form_, *image_, view),
       connections_(AttachNumberList(link_, numberList_)),
       binding_(link_, form_),
       startDirectory_(std::move(startDirectory)) {
+    for (Connection& c : AttachPhonebook(link_, phonebook_, phonebookBar_, form_)) connections_.push_back(std::move(c));
     ConfigTransfer& transfer = link_.Transfer();
     // After a full read the pages show what the device holds.
     connections_.push_back(transfer.ReadFinished().Connect([this](bool resetOutput2Unit) {
@@ -129,6 +131,16 @@ FileResult ConfiguratorSession::LoadFile(const std::string& path, bool takeVersi
 FileResult ConfiguratorSession::ExportMemory() {
     EncodeSettings(model_, *image_, Context());
     return morvane::ExportMemory(startDirectory_, *image_);
+}
+
+void ConfiguratorSession::ReadPhonebook() {
+    phonebookBar_ = PhonebookProgress{};
+    rules_.PhonebookRead(phonebook_, commands_);
+}
+
+void ConfiguratorSession::WritePhonebook() {
+    phonebookBar_ = PhonebookProgress{};
+    rules_.PhonebookWrite(commands_);
 }
 
 std::string BackupFileName(int deviceType, int deviceVersion, std::time_t when) {

@@ -17,6 +17,7 @@
 #include "config/settings_codec.h"
 #include "config/settings_model.h"
 #include "app/link_wiring.h"
+#include "app/service_commands.h"
 #include "foundation/signal.h"
 #include "link/device_link.h"
 
@@ -38,6 +39,14 @@ public:
     PageRules& Rules() { return rules_; }
     NumberListPage& NumberList() { return numberList_; }
     DeviceLinkCommands& Commands() { return commands_; }
+    // The service commands of the menus, on this session's link and view.
+    ServiceCommands& Service() { return service_; }
+    // The SIM phonebook page's grid and its progress bar.
+    PhonebookGrid& Phonebook() { return phonebook_; }
+    PhonebookProgress& PhonebookBar() { return phonebookBar_; }
+    // "Kiolvasás" and "Feltöltés" of the SIM phonebook page: the bar from 0.
+    void ReadPhonebook();
+    void WritePhonebook();
     const std::string& StartDirectory() const { return startDirectory_; }
 
     // What encoding and decoding need beside the pages, from the current
@@ -92,7 +101,10 @@ private:
     DeviceLink link_;
     PageRules rules_;
     NumberListPage numberList_;
+    PhonebookGrid phonebook_;
+    PhonebookProgress phonebookBar_;
     DeviceLinkCommands commands_;
+    ServiceCommands service_;
     std::vector<Connection> connections_;
     LinkFormBinding binding_;
     Signal<> defaultTablesLoaded_;

@@ -1,5 +1,7 @@
 #include "app/link_wiring.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 
@@ -92,6 +94,34 @@ void LinkFormBinding::ShowFirmwareHint() {
     if (!label || label->text.empty()) c.SetText(linkctl::NewFirmwareLabel, "Van új elérhető firmware!");
     c.SetVisible(linkctl::NewFirmwareLabel, hintLit_);
     c.SetVisible(linkctl::FirmwareButton, newFirmwareHint_);
+}
+
+void DeviceLinkCommands::StartPhonebookWrite() {
+    std::array<SimCommands::Entry, SimCommands::kEntries + 1> rows{};
+    const int last = std::min(SimCommands::kEntries, phonebook_.RowCount() - 1);
+    for (int r = 1; r <= last; ++r) rows[size_t(r)] = {phonebook_.rows[size_t(r)].number, phonebook_.rows[size_t(r)].name};
+    link_.Sim().StartPhonebookWrite(rows);
+}
+
+std::vector<Connection> AttachPhonebook(DeviceLink& link, PhonebookGrid& grid, PhonebookProgress& progress,
+                                        Configurator& form) {
+    std::vector<Connection> connections;
+    SimCommands& sim = link.Sim();
+    connections.push_back(sim.EntryRead().Connect(
+        [&grid](int row, const std::string& index, const std::string& number, const std::string& name) {
+            if (row < 1 || row > SimCommands::kEntries) return;
+            // The grid ends after the row just read.
+            grid.rows.resize(size_t(row) + 1);
+            grid.rows[size_t(row)] = PhonebookRow{index, number, name};
+        }));
+    connections.push_back(sim.PhonebookProgress().Connect([&progress] { ++progress.position; }));
+    connections.push_back(sim.PhonebookRowShown().Connect([&progress](int row) { progress.currentRow = row; }));
+    connections.push_back(sim.PhonebookDone().Connect([&form](bool) {
+        ControlSet& c = form.Controls();
+        c.SetVisible(pagekey::SimProgress, false);
+        SetListTransferButtons(c, true);
+    }));
+    return connections;
 }
 
 std::vector<Connection> AttachNumberList(DeviceLink& link, NumberListPage& page) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/configurator.h"
+#include "config/list_files.h"
 #include "config/number_list.h"
 #include "config/page_rules.h"
 #include "foundation/signal.h"
@@ -41,16 +42,16 @@ private:
     std::vector<Connection> connections_;
 };
 
-// The commands the pages start on the configurator's device link. The SIM
-// phonebook has no conversation on the link yet: its commands start nothing.
+// The commands the pages start on the configurator's device link; the SIM
+// phonebook write sends the rows of the page's grid.
 class DeviceLinkCommands : public PageCommands {
 public:
-    explicit DeviceLinkCommands(DeviceLink& link) : link_(link) {}
+    DeviceLinkCommands(DeviceLink& link, const PhonebookGrid& phonebook) : link_(link), phonebook_(phonebook) {}
     int State() const override { return link_.TxCel(); }
     void StartNumberListRead() override { link_.Transfer().StartNumberListRead(); }
     void StartNumberListWrite() override { link_.Transfer().StartNumberListWrite(); }
-    void StartPhonebookRead() override {}
-    void StartPhonebookWrite() override {}
+    void StartPhonebookRead() override { link_.Sim().StartPhonebookRead(); }
+    void StartPhonebookWrite() override;
     void StartPstnSend() override { link_.Transfer().StartPstnSend(); }
     void StartPcCodeChange(const std::string& oldCode, const std::string& newCode) override {
         link_.Transfer().StartPcCodeChange(oldCode, newCode);
@@ -58,7 +59,20 @@ public:
 
 private:
     DeviceLink& link_;
+    const PhonebookGrid& phonebook_;
 };
+
+// The SIM phonebook page on the link: entries read fill the grid (its row
+// count follows the read), the progress bar steps, and the end of a read or
+// write hides the bar and gives the buttons back. Keep the connections as
+// long as the page.
+struct PhonebookProgress {
+    int position = 0;
+    int max = SimCommands::kEntries;
+    int currentRow = 0;  // the grid row the write is at
+};
+std::vector<Connection> AttachPhonebook(DeviceLink& link, PhonebookGrid& grid, PhonebookProgress& progress,
+                                        Configurator& form);
 
 // The incoming number list page on the link: the pages of the list read
 // (115) fill the grid and the last one ends the read; the end of the list

@@ -222,9 +222,16 @@ public:
     // when the device is locked and no PC security code opened it (4), or
     // when nothing moved for --timeout seconds (4): no new state, unit or
     // progress step.
-    std::optional<int> Run(const std::string& what, const std::function<bool()>& done) {
+    // `progress`, when given, is a further count whose change is movement
+    // (a countdown the conversation waits through).
+    std::optional<int> Run(const std::string& what, const std::function<bool()>& done,
+                           const std::function<int()>& progress = nullptr) {
         LinkEngine& engine = session_->Link().Engine();
-        auto mark = std::make_tuple(engine.TxCel(), engine.TransferIndex(), engine.ProgressPosition());
+        auto markNow = [&] {
+            return std::make_tuple(engine.TxCel(), engine.TransferIndex(), engine.ProgressPosition(),
+                                   progress ? progress() : 0);
+        };
+        auto mark = markNow();
         auto moved = Clock::now();
         const auto limit = std::chrono::seconds(o_.timeoutSeconds);
         LinkEnd end = LinkEnd::kDone;
@@ -235,7 +242,7 @@ public:
                 if (lostState_ >= 0) return end = LinkEnd::kLost, true;
                 if (done()) return true;
                 if (engine.LockedState() != 0 && !engine.PromptTimer().Enabled()) return end = LinkEnd::kLocked, true;
-                const auto now = std::make_tuple(engine.TxCel(), engine.TransferIndex(), engine.ProgressPosition());
+                const auto now = markNow();
                 if (now != mark) {
                     mark = now;
                     moved = Clock::now();

@@ -162,6 +162,11 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
 // Input files must be regular files: a FIFO would be waited on for ever.
 std::optional<int> CheckInputs(const Options& o) {
     std::vector<std::string> inputs = o.files;
+    // gsm takes words; only "phonebook write" names a file.
+    if (o.command == "gsm") {
+        inputs.clear();
+        if (o.files.size() == 3 && o.files[0] == "phonebook") inputs.push_back(o.files[2]);
+    }
     if (o.base) inputs.push_back(*o.base);
     for (const std::string& path : inputs) {
         if (const int err = morvane::RegularFileError(path)) {

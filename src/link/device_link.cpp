@@ -3,7 +3,7 @@
 namespace morvane {
 
 DeviceLink::DeviceLink(DeviceContext& device, std::span<uint8_t> memory, View& view) : engine_(device, memory, view) {
-    for (Conversation* c : std::initializer_list<Conversation*>{&transfer_, &identity_, &gsm_, &commands_, &status_,
+    for (Conversation* c : std::initializer_list<Conversation*>{&transfer_, &identity_, &gsm_, &sim_, &commands_, &status_,
                                                                 &monitor_, &log_, &sound_, &firmware_, &bench_})
         engine_.Add(*c);
     engine_.SetRelay(&relay_);

@@ -13,6 +13,7 @@
 #include "link/identity.h"
 #include "link/monitor.h"
 #include "link/relay.h"
+#include "link/sim_commands.h"
 #include "link/sound.h"
 #include "link/status.h"
 #include "link/test_bench.h"
@@ -30,6 +31,7 @@ public:
     ConfigTransfer& Transfer() { return transfer_; }
     Identity& Identify() { return identity_; }
     GsmCommands& Gsm() { return gsm_; }
+    SimCommands& Sim() { return sim_; }
     DeviceCommands& Commands() { return commands_; }
     StatusPoll& Status() { return status_; }
     Monitor& MonitorMode() { return monitor_; }
@@ -45,6 +47,7 @@ public:
 private:
     LinkEngine engine_;
     GsmCommands gsm_{engine_};
+    SimCommands sim_{engine_, gsm_};
     ConfigTransfer transfer_{engine_};
     Identity identity_{engine_, gsm_};
     DeviceCommands commands_{engine_};

@@ -111,6 +111,11 @@ public:
 
     // ---- send path
     void SendRequest(int count);
+    // Bytes straight to the serial line, never through the relay.
+    void WriteToPort(std::span<const uint8_t> bytes) {
+        if (transport_) transport_(bytes);
+        else port_.Write(bytes);
+    }
     // A six-byte frame, then the reply count is reset.
     void SendFrame(uint8_t a, uint8_t c, uint8_t b, uint8_t d);
     // An AT text (with its ending), then the reply count is reset.

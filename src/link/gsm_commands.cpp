@@ -1,6 +1,9 @@
 #include "link/gsm_commands.h"
 
+#include <cstdio>
 #include <string>
+
+#include <algorithm>
 
 #include "link/module_info.h"
 
@@ -23,6 +26,51 @@ void GsmCommands::Step(int txCel) {
         engine_.SendText("AT\r");
         engine_.SetSequencerWait(50);
         engine_.SetStatus("GSM Route check...");
+        break;
+    case kBalance:
+        BalanceStep();
+        break;
+    case kVolteFirst:
+        windowEnabled_(false);
+        engine_.SendFrame(0x00, cmd::ModemMode, 0xAA,
+                          engine_.Memory()[size_t(engine_.TransferIndex()) % engine_.Memory().size()]);
+        engine_.SetStatus("GSM program shutdown...!");
+        engine_.SetSequencerWait(5);
+        engine_.SetTxCel(kVolteSpeed);
+        break;
+    case kVolteSpeed:
+        engine_.SendText("AT+IPR=115200\r");
+        engine_.SetSequencerWait(5);
+        engine_.SetTxCel(kVolteRetry);
+        break;
+    case kVolteRetry:
+        engine_.Port().SetBaudRate(TBaudRate::cbr115200);
+        engine_.SendText("AT+CMCFG=\"LIST\"\r");
+        engine_.SetSequencerWait(30);
+        engine_.SetTxCel(kVolteCollect);
+        break;
+    case kVolteCollect:
+        VolteList();
+        break;
+    case kVolteLoad: {
+        // Always five size characters.
+        char size[16];
+        std::snprintf(size, sizeof size, "%05zu", volteFile_.size() % 100000);
+        engine_.SendText((std::string("AT+CMCFG=\"LOAD\",") + size + "\r").c_str());
+        engine_.SetSequencerWait(10);
+        engine_.SetTxCel(kVolteFile);
+        break;
+    }
+    case kVolteFile:
+        // Straight to the port: the module takes the file on the serial line.
+        engine_.WriteToPort(volteFile_);
+        engine_.SetSequencerWait(100);
+        engine_.SetTxCel(kVolteBaudWait);
+        break;
+    case kVolteAfterBaud:
+        engine_.SendText("AT+CRESET\r");
+        engine_.SetSequencerWait(300);
+        engine_.SetTxCel(kVolteLast);
         break;
     case kResetZ:
         engine_.SendText("ATZ\r");
@@ -129,6 +177,79 @@ void GsmCommands::TxEmpty(int txCel) {
 
 void GsmCommands::Tick(int txCel, bool) {
     if (txCel >= kVolteFirst && txCel <= kVolteLabelLast) engine_.SetStatus("VoLTE: " + std::to_string(txCel));
+}
+
+// The balance query: the request while fewer than two bytes are held (the
+// answer of the "AT" probe leaves one), then, once the wait has run out, the
+// text from offset 29 of what arrived.
+void GsmCommands::BalanceStep() {
+    if (engine_.RxCount() < 2) {
+        engine_.SendText("ATD*102#;\r\n");
+        engine_.SetRxCount(0);
+        engine_.SetSequencerWait(300);
+        return;
+    }
+    BalanceView view;
+    view.banner = "Sikeresen végrehajtva...";
+    view.bannerColor = 0x008000;
+    const std::span<const uint8_t> rx = engine_.Received();
+    for (size_t i = 29; i < rx.size(); ++i) {
+        uint8_t c = rx[i];
+        switch (c) {
+        case 0xE0: c = 0xE1; break;
+        case 0xE8: c = 0xE9; break;
+        case 0xF2: c = 0xF3; break;
+        case 0xEC: c = 0xED; break;
+        default: break;
+        }
+        // One character per byte (Latin-1), kept as UTF-8.
+        if (c < 0x80) {
+            view.text += char(c);
+        } else {
+            view.text += char(0xC0 | (c >> 6));
+            view.text += char(0x80 | (c & 0x3F));
+        }
+    }
+    engine_.SetRxCount(0);
+    engine_.SetTxCel(kMonitorOff);
+    balance_(view);
+}
+
+// The module's list of settings: everything after the first line end, and
+// the question whether to load a file.
+void GsmCommands::VolteList() {
+    const std::span<const uint8_t> rx = engine_.Received();
+    std::string text;
+    const auto lf = std::find(rx.begin(), rx.end(), uint8_t('\n'));
+    if (lf != rx.end()) text.assign(lf + 1, rx.end());
+    windowEnabled_(true);
+    text += "SEND VoLTE Config?";
+    engine_.SetTxCel(kVolteDeclined);
+    std::optional<std::vector<uint8_t>> file;
+    if (engine_.Messages().Confirm(text) && ChooseVolteFile) file = ChooseVolteFile();
+    if (file) {
+        windowEnabled_(false);
+        volteFile_ = std::move(*file);
+        engine_.SetTxCel(kVolteLoad);
+        return;
+    }
+    engine_.Port().SetBaudRate(TBaudRate::cbr9600);
+    windowEnabled_(true);
+    engine_.Messages().Message(VolteDeclinedNotice);
+}
+
+void GsmCommands::StartBalance() {
+    BalanceView view;
+    view.banner = "Lekérés folyamatban, kérem várjon";
+    view.bannerColor = 0xFF0000;
+    balance_(view);
+    StartModuleCommand(kBalance, true);
+}
+
+void GsmCommands::StartVolte() {
+    engine_.SetRxCount(0);
+    engine_.SetSequencerWait(0);
+    engine_.Begin(kVolteFirst, true);
 }
 
 void GsmCommands::StartModuleCommand(int returnState, bool direct) {

@@ -3,6 +3,10 @@
 // its GSM module), the module's reset, the LTE network mode, the balance
 // query and the VoLTE setting, and leaving modem mode.
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "foundation/signal.h"
 #include "link/conversation.h"
@@ -19,7 +23,12 @@ public:
     static constexpr int kResetColp = 301;      // "AT+COLP=0"
     static constexpr int kLeaveModem = 302;     // 02 02 00 00
     static constexpr int kLeft = 303;           // no state acts on it: the link idles until the next command
-    static constexpr int kVolteFirst = 400;
+    static constexpr int kMonitorOff = 81;      // the balance ends by switching the monitor off
+    static constexpr int kVolteFirst = 400;     // 00 FD AA d: modem mode for the module's own settings
+    static constexpr int kVolteSpeed = 401;     // "AT+IPR=115200"
+    static constexpr int kVolteDeclined = 404;  // no state acts on it
+    static constexpr int kVolteLoad = 405;      // "AT+CMCFG="LOAD",nnnnn"
+    static constexpr int kVolteFile = 406;      // the file in one write
     static constexpr int kVolteRetry = 402;     // a long answer in 409 goes back here
     static constexpr int kVolteCollect = 403;   // its answer arrives over several ticks
     static constexpr int kVolteBaudWait = 407;  // the port's buffer empties, then 408
@@ -51,14 +60,38 @@ public:
     void StartModuleCommand(int returnState, bool direct);
     void StartGsmReset() { StartModuleCommand(kResetZ, true); }  // "Reset GSM"
     void StartLte(bool enable);                            // "LTE Enable" / "LTE Disable"
+    // "Kártya egyenleg lekérdezése": the balance text arrives through Balance.
+    void StartBalance();
+    // "VoLTE" once its password was given: the module lists its settings,
+    // the question with that list decides whether `ChooseVolteFile` is asked
+    // for a file to load.
+    void StartVolte();
+
+    // The balance window: its banner and text ("" while asking).
+    struct BalanceView {
+        std::string banner;
+        uint32_t bannerColor = 0;
+        std::string text;
+    };
+    Signal<const BalanceView&>& Balance() { return balance_; }
+    // The settings file to load into the module; nullopt when none is chosen.
+    std::function<std::optional<std::vector<uint8_t>>()> ChooseVolteFile;
+    // The notice shown when the VoLTE load is declined.
+    std::string VolteDeclinedNotice = "A modósításokhoz újrainditás szükséges!";
+    const std::vector<uint8_t>& VolteFileBytes() const { return volteFile_; }
 
     // The configurator window is disabled, with a busy cursor, while an LTE
     // command runs.
     Signal<bool>& WindowEnabled() { return windowEnabled_; }
 
 private:
+    void BalanceStep();
+    void VolteList();
+
     LinkEngine& engine_;
     Signal<bool> windowEnabled_;
+    Signal<const BalanceView&> balance_;
+    std::vector<uint8_t> volteFile_;
 };
 
 }  // namespace morvane

@@ -1,0 +1,178 @@
+#include "app/service_commands.h"
+
+#include "config/device_charmap.h"
+#include "foundation/strings.h"
+#include "link/frames.h"
+
+namespace morvane {
+
+bool VolteAllowed(int deviceVersion, int firmwareSubNumber) {
+    return (deviceVersion == 94 && firmwareSubNumber >= 9) || deviceVersion >= 95;
+}
+
+std::string VolteRefusal(const std::string& languageCode) {
+    return languageCode == "2" ? "VoLTE Update nur möglich mit FW 9.4.9 oder höher."
+                               : "VoLTE update only possible with FW 9.4.9 or higher.";
+}
+
+bool ServiceCommands::SimPinOff() {
+    const auto pin = view_.Prompt("PIN code switching off", "Please enter the PIN of SIM card");
+    if (!pin) return false;
+    return SimPinOff(*pin);
+}
+
+bool ServiceCommands::SimPinOff(const std::string& pin) {
+    if (Utf8Length(pin) != 4) {
+        view_.Message("Invalid PIN code");
+        return false;
+    }
+    link_.Sim().StartPinOff(pin);
+    return true;
+}
+
+bool ServiceCommands::DataCallTest() {
+    const auto number = view_.Prompt("Operation in progress, are you sure you want to quit?",
+                                     "Please use characters only from the English alphabet!");
+    if (!number) return false;
+    return Call(*number, false);
+}
+
+bool ServiceCommands::VoiceCallTest() {
+    const auto number = view_.Prompt("VOICE call", "Please use characters only from the English alphabet!");
+    if (!number) return false;
+    return Call(*number, true);
+}
+
+bool ServiceCommands::Call(const std::string& number, bool voice) {
+    if (voice) link_.Sim().StartVoiceCall(number);
+    else link_.Sim().StartDataCall(number);
+    return true;
+}
+
+bool ServiceCommands::SmsTest(const std::string& menuCaption) {
+    // The caption without its first character (the accelerator mark).
+    size_t first = menuCaption.empty() ? 0 : 1;
+    while (first < menuCaption.size() && (uint8_t(menuCaption[first]) & 0xC0) == 0x80) ++first;
+    const std::string title = menuCaption.substr(first);
+    const auto number = view_.Prompt(title, "Phone number");
+    if (!number) return false;
+    return Sms(*number);
+}
+
+bool ServiceCommands::Sms(const std::string& number) {
+    if (number.empty()) return false;
+    link_.Sim().StartSms(number, TestSmsText);
+    return true;
+}
+
+void ServiceCommands::Imei() { link_.Identify().StartImei(); }
+
+void ServiceCommands::ResetGsm() { link_.Gsm().StartGsmReset(); }
+
+void ServiceCommands::ModuleInfo() { link_.Identify().StartModuleInfo(); }
+
+bool ServiceCommands::ServiceCentre(const std::string& number) {
+    if (number.empty()) {
+        view_.Message("Hiba, nincs megadva a telefonszám");
+        return false;
+    }
+    link_.Sim().StartServiceCentre(number);
+    return true;
+}
+
+void ServiceCommands::MonitorOff() { link_.Engine().Begin(GsmCommands::kMonitorOff, false); }
+
+void ServiceCommands::Balance() { link_.Gsm().StartBalance(); }
+
+bool ServiceCommands::Volte() {
+    const int subNumber = image_[252] == 255 ? 0 : image_[252];
+    if (!VolteAllowed(form_.DeviceVersion, subNumber)) {
+        view_.Message(VolteRefusal(form_.LanguageCode));
+        return false;
+    }
+    const auto password = view_.Prompt(kVoltePasswordCaption, kVoltePasswordCaption);
+    if (!password || *password != kVolteServicePassword) return false;
+    link_.Gsm().StartVolte();
+    return true;
+}
+
+void ServiceCommands::Lte(bool enable) { link_.Gsm().StartLte(enable); }
+
+bool ServiceCommands::Restart() {
+    if (!view_.Confirm("Are you sure you want to restart the module?")) return false;
+    link_.Commands().Start(DeviceCommands::kRestart, false);
+    return true;
+}
+
+void ServiceCommands::GsmVersion() { link_.Identify().StartIdentity(true); }
+
+void ServiceCommands::ClockSync() { link_.Transfer().StartClockSync(); }
+
+std::optional<int> ServiceCommands::AskNumber(const char* title, const char* prompt) {
+    const auto text = view_.Prompt(title, prompt);
+    if (!text) return std::nullopt;
+    const auto n = ParseLong(*text);
+    if (!n || *n < 0 || *n > 0xFFFF) {
+        view_.Message("'" + *text + "' is not a valid integer value");
+        return std::nullopt;
+    }
+    return int(*n);
+}
+
+bool ServiceCommands::TestCall() {
+    const auto number = AskNumber("Test call number", "NUMBER:");
+    if (!number) return false;
+    link_.Commands().SetCallNumber(*number);
+    link_.Commands().Start(DeviceCommands::kCall, false);
+    return true;
+}
+
+bool ServiceCommands::Rs232Call() {
+    const auto number = AskNumber("RS232 call", "RS232 number:");
+    if (!number) return false;
+    link_.Commands().SetRs232Number(*number);
+    link_.Engine().SetSequencerWait(10);
+    link_.Commands().Start(DeviceCommands::kRs232Call, true);
+    return true;
+}
+
+void ServiceCommands::EraseChip() { link_.Commands().Start(DeviceCommands::kEraseChip, true); }
+
+void ServiceCommands::GsmFirmware() { link_.Commands().Start(DeviceCommands::kGsmFirmware, false); }
+
+void ServiceCommands::Send256() { link_.Commands().Start(DeviceCommands::kSend256, false); }
+
+void ServiceCommands::TxRepeat10() {
+    link_.Engine().Port().SetBaudRate(TBaudRate::cbr9600);
+    link_.Engine().SetSequencerWait(10);
+}
+
+void ServiceCommands::OpenForDirectSend() {
+    LinkEngine& e = link_.Engine();
+    e.OpenLink();
+}
+
+void ServiceCommands::Read256() {
+    LinkEngine& e = link_.Engine();
+    OpenForDirectSend();
+    e.SendRequest(BuildFrame(e.TxBuffer(), 0x00, cmd::PageRead, 0xE0, 0x00));
+    e.SetRxCount(0);
+    e.SetSequencerWait(50);
+}
+
+void ServiceCommands::PhoneLineReset() {
+    LinkEngine& e = link_.Engine();
+    OpenForDirectSend();
+    e.SendRequest(BuildFilledBlockFrame(e.TxBuffer(), cmd::PageWrite, 0x00, 0xE0, 0xFF));
+    e.SetRxCount(0);
+    e.SetSequencerWait(50);
+}
+
+bool ServiceCommands::PcCodeUnlock() {
+    const auto code = view_.Prompt("PC security code", "Please enter the security code");
+    if (!code || code->empty()) return false;
+    link_.Engine().SendPcCode(*code);
+    return true;
+}
+
+}  // namespace morvane

@@ -1,0 +1,77 @@
+#pragma once
+// The service commands of the configurator's menus and buttons: each takes
+// its input through the view (PIN, numbers, passwords, questions), refuses
+// what it must refuse, and starts its sequence on the link the way the
+// command does (through GSM modem mode, directly or by the link timer).
+// The window's menu items and the command-line tool both call these.
+#include <string>
+
+#include "config/configurator.h"
+#include "config/config_image.h"
+#include "foundation/view.h"
+#include "link/device_link.h"
+
+namespace morvane {
+
+// The service password the "VoLTE" command asks for before it touches the
+// module's settings.
+inline constexpr const char* kVolteServicePassword = "7395";
+inline constexpr const char* kVoltePasswordCaption = "Service password:";
+
+class ServiceCommands {
+public:
+    ServiceCommands(DeviceLink& link, Configurator& form, const ConfigImage& image, View& view)
+        : link_(link), form_(form), image_(image), view_(view) {}
+
+    // Each returns true when its sequence started.
+    bool SimPinOff();                               // "SIM PIN kód kikapcsolása"
+    bool SimPinOff(const std::string& pin);         // the PIN given: refused unless four characters
+    bool DataCallTest();                            // "Adathívás test"
+    bool VoiceCallTest();                           // "Voice hívás test"
+    bool SmsTest(const std::string& menuCaption);   // "SMS test"
+    bool Call(const std::string& number, bool voice);
+    bool Sms(const std::string& number);
+    void Imei();                                    // "IMEI number"
+    void ResetGsm();                                // "Reset GSM"
+    void ModuleInfo();                              // "Újraolvasás" of the module information window
+    bool ServiceCentre(const std::string& number);  // "Beállítás / Újrainditás" of the SMS key window
+    void MonitorOff();                              // closing the SMS key window, "Kilépés" of the balance window
+    void Balance();                                 // "Kártya egyenleg lekérdezése"
+    bool Volte();                                   // "VoLTE"
+    void Lte(bool enable);                          // "LTE Enable" / "LTE Disable"
+    bool Restart();                                 // "Újraindítás", after its question
+    void GsmVersion();                              // "GSM szoftver verzió"
+    void ClockSync();                               // "GSM óra szinkronozása" and the like
+    bool TestCall();                                // "Test CALL"
+    bool Rs232Call();                               // "Külső RS232 hivas"
+    void EraseChip();                               // "Erase CHIP 25Q32"
+    void GsmFirmware();                             // "GSM Firmware"
+    void Send256();                                 // "Send_256"
+    void TxRepeat10();                              // "TXrepeat=10"
+    void Read256();                                 // "Read_256"
+    void PhoneLineReset();                          // "Phone Line RESET"
+    bool PcCodeUnlock();                            // "PC security code"
+
+    // The catalogue text of the test SMS.
+    std::string TestSmsText = "Test SMS";
+
+private:
+    // A decimal number typed into an input box; nullopt with the conversion
+    // error shown when it is none.
+    std::optional<int> AskNumber(const char* title, const char* prompt);
+    // The port opened for a command that sends by itself.
+    void OpenForDirectSend();
+
+    DeviceLink& link_;
+    Configurator& form_;
+    const ConfigImage& image_;
+    View& view_;
+};
+
+// The VoLTE command is offered from firmware 9.4.9 (version 94, sub-number
+// at least 9) and on every version from 95.
+bool VolteAllowed(int deviceVersion, int firmwareSubNumber);
+// The refusal in the language of the code ("2" German, English otherwise).
+std::string VolteRefusal(const std::string& languageCode);
+
+}  // namespace morvane
