@@ -98,8 +98,8 @@ void LinkFormBinding::ShowFirmwareHint() {
 
 void DeviceLinkCommands::StartPhonebookWrite() {
     std::array<SimCommands::Entry, SimCommands::kEntries + 1> rows{};
-    const int last = std::min(SimCommands::kEntries, phonebook_.RowCount() - 1);
-    for (int r = 1; r <= last; ++r) rows[size_t(r)] = {phonebook_.rows[size_t(r)].number, phonebook_.rows[size_t(r)].name};
+    const int last = phonebook_ ? std::min(SimCommands::kEntries, phonebook_->RowCount() - 1) : 0;
+    for (int r = 1; r <= last; ++r) rows[size_t(r)] = {phonebook_->rows[size_t(r)].number, phonebook_->rows[size_t(r)].name};
     link_.Sim().StartPhonebookWrite(rows);
 }
 

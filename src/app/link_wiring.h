@@ -46,7 +46,9 @@ private:
 // phonebook write sends the rows of the page's grid.
 class DeviceLinkCommands : public PageCommands {
 public:
-    DeviceLinkCommands(DeviceLink& link, const PhonebookGrid& phonebook) : link_(link), phonebook_(phonebook) {}
+    DeviceLinkCommands(DeviceLink& link, const PhonebookGrid& phonebook) : link_(link), phonebook_(&phonebook) {}
+    // Without a phonebook page: a phonebook write sends nothing.
+    explicit DeviceLinkCommands(DeviceLink& link) : link_(link) {}
     int State() const override { return link_.TxCel(); }
     void StartNumberListRead() override { link_.Transfer().StartNumberListRead(); }
     void StartNumberListWrite() override { link_.Transfer().StartNumberListWrite(); }
@@ -59,7 +61,7 @@ public:
 
 private:
     DeviceLink& link_;
-    const PhonebookGrid& phonebook_;
+    const PhonebookGrid* phonebook_ = nullptr;
 };
 
 // The SIM phonebook page on the link: entries read fill the grid (its row

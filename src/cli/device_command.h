@@ -213,6 +213,17 @@ public:
 
     ConfiguratorSession& Session() { return *session_; }
     PollLoop& Loop() { return loop_; }
+    // Takes the line back from the GSM module (02 02 00 00), as the module
+    // commands that end in modem mode leave it: the next command's probe
+    // would otherwise go to the module. Outside modem mode the device takes
+    // it as a status read, whose answer nobody waits for.
+    void LeaveModemMode() {
+        if (!session_) return;
+        LinkEngine& engine = session_->Link().Engine();
+        if (!engine.Port().IsOpen()) return;
+        engine.SendFrame(0x02, cmd::StatusOrLeave, 0x00, 0x00);
+        loop_.RunUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
     ConsoleView& View() { return view_; }
     // The port's name as the messages give it.
     const std::string& PortName() const { return portName_; }

@@ -165,6 +165,8 @@ int Simple(DeviceCommand& cmd, const char* what, const std::function<bool()>& st
     return kExitOk;
 }
 
+int RunGsm(DeviceCommand& cmd, const Options& o);
+
 }  // namespace
 
 int IdentifyCommand(const Options& o) {
@@ -180,6 +182,13 @@ int IdentifyCommand(const Options& o) {
 int GsmCommand(const Options& o) {
     DeviceCommand cmd(o);
     if (auto status = Connect(cmd)) return *status;
+    const int status = RunGsm(cmd, o);
+    cmd.LeaveModemMode();
+    return status;
+}
+
+namespace {
+int RunGsm(DeviceCommand& cmd, const Options& o) {
     const std::string& sub = o.files[0];
     const std::string arg = o.files.size() > 1 ? o.files.back() : std::string();
     ServiceCommands& service = cmd.Session().Service();
@@ -198,6 +207,7 @@ int GsmCommand(const Options& o) {
         return Simple(cmd, "module reset", [&] { service.ResetGsm(); return true; }, GsmCommands::kLeft, nullptr);
     return kExitUsage;
 }
+}  // namespace
 
 int RestartCommand(const Options& o) {
     DeviceCommand cmd(o);

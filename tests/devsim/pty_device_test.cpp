@@ -10,10 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace morvane::devsim {
 namespace {
@@ -58,6 +61,53 @@ Bytes ReadCount(int fd, size_t count, int timeoutMs = 5000) {
 
 const Bytes kProbe{0x00, 0x00, 0xFF, 0x00, 0x01, 0xFE};
 
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+bool Contains(const Bytes& haystack, const Bytes& needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+// The program with the given arguments; the pseudo-terminal's path is the
+// first line of its output. Ended with SIGTERM at the end of the scope.
+struct Program {
+    pid_t pid = -1;
+    std::string path;
+    explicit Program(const std::vector<std::string>& args) {
+        const std::string exe = test::BinDir() + "/morvane-devsim";
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        char ch;
+        while (pid > 0 && read(out[0], &ch, 1) == 1 && ch != '\n') path += ch;
+        close(out[0]);
+    }
+    // Waits for the program to end by itself; its exit status, -1 when killed.
+    int Wait() {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~Program() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
 TEST(PtyDevice, ServesAcrossReopenAndDropsAnAbandonedFrame) {
     DeviceModel model;
     PtyDevice device(model);
@@ -84,6 +134,69 @@ TEST(PtyDevice, ServesAcrossReopenAndDropsAnAbandonedFrame) {
     close(fd);
     device.Stop();
     EXPECT_EQ(model.Read(0x350000), 7);
+}
+
+// The runner calls the model's time hook by itself: monitor traffic flows
+// without requests and stops with the monitor.
+TEST(PtyDevice, MonitorTrafficFlowsUntilTheMonitorIsSwitchedOff) {
+    DeviceModel model;
+    PtyDevice device(model);
+    std::string error;
+    ASSERT_TRUE(device.Start(&error)) << error;
+    int fd = OpenRaw(device.SlavePath());
+    ASSERT_GE(fd, 0);
+    Send(fd, Frame(0, 0xFB, 1, 0));
+    Bytes on = ReadCount(fd, 4096, 1000);
+    ASSERT_GE(on.size(), 6u);
+    EXPECT_EQ(Bytes(on.begin(), on.begin() + 6), Frame(0xAB, 0xAC, 0, 1));
+    EXPECT_TRUE(Contains(on, Text("\r\n+CREG: 0,1\r\n"))) << Str(on);
+    Send(fd, Frame(0, 0xFB, 0, 0));
+    EXPECT_TRUE(Contains(ReadCount(fd, 4096, 600), Frame(0xAB, 0xAC, 0, 0)));
+    EXPECT_TRUE(ReadCount(fd, 1, 600).empty());
+    close(fd);
+}
+
+TEST(DevsimProgram, GsmModuleOptions) {
+    {
+        const std::string balance = "Egyenleg: 77 Ft, ervenyes: 2026.12.31";
+        Program p({"--sim-pin", "4321", "--sim-locked", "--balance", balance, "--seed", "1", "--exit-after", "60"});
+        ASSERT_FALSE(p.path.empty());
+        int fd = OpenRaw(p.path);
+        ASSERT_GE(fd, 0);
+        Send(fd, Frame(0, 0xFD, 0, 0));
+        EXPECT_EQ(ReadCount(fd, 6), Frame(0xAB, 0xAC, 0, 0));
+        const std::pair<std::string, std::string> exchanges[] = {
+            {"AT+CPIN?\r", "AT+CPIN?\r\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n"},
+            {"AT+CPIN=\"1234\"\r", "AT+CPIN=\"1234\"\r\r\n+CME ERROR: 16\r\n"},
+            {"AT+CPIN=\"4321\"\r", "AT+CPIN=\"4321\"\r\r\nOK\r\n"},
+            {"ATD*102#;\r\n", "ATD*102#;\r\r\nOK\r\n\r\n+CUSD: 0, \"" + balance + "\",15\r\n"},
+        };
+        for (const auto& [request, reply] : exchanges) {
+            Send(fd, Text(request));
+            EXPECT_EQ(Str(ReadCount(fd, reply.size())), reply);
+        }
+        close(fd);
+    }
+    {
+        Program p({"--no-module", "--exit-after", "60"});
+        ASSERT_FALSE(p.path.empty());
+        int fd = OpenRaw(p.path);
+        ASSERT_GE(fd, 0);
+        Send(fd, Frame(0, 0xFD, 0, 0));
+        EXPECT_EQ(ReadCount(fd, 6), Frame(0xAB, 0xAC, 0, 0));
+        Send(fd, Text("AT\r"));
+        EXPECT_TRUE(ReadCount(fd, 1, 300).empty());
+        Send(fd, Frame(2, 2, 0, 0));
+        Send(fd, Frame(2, 2, 2, 0));
+        EXPECT_EQ(ReadCount(fd, 6), Frame(0xAB, 2, 2, 2));  // module not found
+        close(fd);
+    }
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--sim-pin", "12"}, {"--sim-pin", "12a4"},
+                                         {"--balance", ""}, {"--balance", "a\"b"}}) {
+        SCOPED_TRACE(bad[0] + " " + bad[1]);
+        Program p(bad);
+        EXPECT_EQ(p.Wait(), 2);
+    }
 }
 
 TEST(DevsimProgram, PrintsThePathServesSavesAndLogs) {

@@ -166,12 +166,12 @@ TEST(LinkE2ETest, ModuleInformationOverThePortWithAnswersInPieces) {
     ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel() == 0; }, 60s)) << "TxCel " << f.link.TxCel();
     // Pieces may be taken for a while as incomplete, never as a wrong text.
     EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::Imei), "356938035643809");
-    EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::Software), "Revision:1418B05SIM800C24");
+    EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::Software), "Revision:1418B05MVR200C24");
     EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::Jammer), "Enabled");
     EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::SimNumber), "216301234567890");
     EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::ServiceNumber), "+36309888000\",145");
     EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::NetworkType), "EGSM_DCS_MODE");
-    EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::NetworkName), "0,\"Telekom HU\"");
+    EXPECT_EQ(f.link.Identify().ModuleInfo().Text(modinfo::NetworkName), "0,\"Morva Mobil\"");
 
     f.link.Identify().StartImei();
     ASSERT_TRUE(loop.RunUntil([&] { return f.link.TxCel() == 0; }, 60s)) << "TxCel " << f.link.TxCel();

@@ -414,12 +414,12 @@ TEST(ReplyDispatchTest, ModuleInformationChainFillsEveryField) {
         const std::pair<const char*, const char*> fields[] = {
             {modinfo::Network, ""},
             {modinfo::Imei, "356938035643809"},
-            {modinfo::Software, "Revision:1418B05SIM800C24"},
+            {modinfo::Software, "Revision:1418B05MVR200C24"},
             {modinfo::Jammer, "Enabled"},
             {modinfo::SimNumber, "216301234567890"},
             {modinfo::ServiceNumber, "+36309888000\",145"},
             {modinfo::NetworkType, "EGSM_DCS_MODE"},
-            {modinfo::NetworkName, "0,\"Telekom HU\""},
+            {modinfo::NetworkName, "0,\"Morva Mobil\""},
         };
         for (const auto& [field, text] : fields) EXPECT_EQ(h.link.Identify().ModuleInfo().Text(field), text) << field;
         EXPECT_EQ(h.form.StatusPanels[3], "GSM modem mode OK!");
@@ -526,15 +526,15 @@ TEST(ReplyDispatchTest, IncompleteOrForeignModuleAnswersWait) {
         {320, "xAT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n", modinfo::Imei, nullptr},  // keyword off by one
         {320, "AT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n", modinfo::Imei, "356938035643809"},
         // 40 bytes are too few; 41 with a CR at offset 30 give offsets 10..29.
-        {321, "AT+CGMR\r\r\nRevision:1418B05SIM8\r\n\r\nOK\r\nxx", modinfo::Software, nullptr},
-        {321, "AT+CGMR\r\r\nRevision:1418B05SIM8\r\n\r\nOK\r\nxxx", modinfo::Software, "Revision:1418B05SIM8"},
+        {321, "AT+CGMR\r\r\nRevision:1418B05MVR2\r\n\r\nOK\r\nxx", modinfo::Software, nullptr},
+        {321, "AT+CGMR\r\r\nRevision:1418B05MVR2\r\n\r\nOK\r\nxxx", modinfo::Software, "Revision:1418B05MVR2"},
         {322, "AT+SJDR?\r\r\n+SJDR", modinfo::Jammer, nullptr},  // the minimum, but not offset 18
         {322, "AT+SJDR?\r\r\n+SJDR: 1", modinfo::Jammer, "Enabled"},
         {322, "AT+SJDR?\r\r\n+SJDR: 0", modinfo::Jammer, "Disabled"},
         {322, "AT+SJDR?\r\r\nERROR", modinfo::Jammer, "Disabled"},  // a module without it
         {325, "AT+CBAND?\r\r\n+CBAND: EGSM_D", modinfo::NetworkType, nullptr},  // 26 bytes, no CR yet
         {326, "AT+COPS?\r\r\n+COPS: 0,0,\"\xE9ter\"\r\n", modinfo::NetworkName, "0,\"éter\""},
-        {325, "AT+COPS?\r\r\n+COPS: 0,0,\"Telekom HU\"\r\n\r\nOK\r\n", modinfo::NetworkType, nullptr},  // another answer
+        {325, "AT+COPS?\r\r\n+COPS: 0,0,\"Morva Mobil\"\r\n\r\nOK\r\n", modinfo::NetworkType, nullptr},  // another answer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);

@@ -1,7 +1,6 @@
 #include "devsim/devsim.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -14,21 +13,6 @@ constexpr uint8_t kAnswer = 0xAB;        // first byte of every six-byte answer
 constexpr uint8_t kAccepted = 0xAC;      // AB AC .. ..: command accepted
 constexpr uint8_t kDone = 0xAA;          // AB AA 00 00: write or clock done
 constexpr uint8_t kLockFill = 0xFF;      // AB FF FF FF: security lock notice
-
-// Texts of the scripted GSM module.
-constexpr const char* kImei = "356938035643809";
-constexpr const char* kRevision = "Revision:1418B05SIM800C24";
-constexpr const char* kImsi = "216301234567890";
-constexpr const char* kServiceCentre = "+CSCA: \"+36309888000\",145";
-constexpr const char* kBand = "+CBAND: EGSM_DCS_MODE";
-constexpr const char* kOperator = "+COPS: 0,0,\"Telekom HU\"";
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 const char* CommandName(const Bytes& r) {
     switch (r[1]) {
@@ -104,15 +88,19 @@ std::string Hex(const Bytes& bytes) {
 
 DeviceModel::DeviceModel(const Options& options)
     : options_(options), memory_(kMemorySize, 0xFF), status_(kStatusSize, 0), bus_(kBusSlots, Bytes(16, 0xFF)),
-      rng_(options.seed) {
+      rng_(options.seed), live_(options.seed ^ 0x9E3779B97F4A7C15ull),
+      simLocked_(options.simLocked), phonebook_(kPhonebookSize + 1) {
     auto start = std::chrono::steady_clock::now();
     now_ = [start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
+    wallClock_ = [] { return std::time(nullptr); };
+    if (options_.balance.empty()) options_.balance = kDefaultBalance;
     if (options_.sampleData) FillSample();
     ApplyIdentity();
     ApplyPcCode();
     Reset();
+    InitStatus();
     // A device that locks later starts open.
     if (options_.lockAfter >= 0) locked_ = false;
 }
@@ -123,6 +111,7 @@ void DeviceModel::Reset() {
     lineBaud_ = 9600;
     locked_ = !StoredPcCode().empty();
     input_.clear();
+    ResetModule();  // the module restarts with the device
 }
 
 void DeviceModel::ApplyPcCode() {
@@ -157,9 +146,10 @@ void DeviceModel::FillSample() {
     for (uint32_t i = 0; i < 48; ++i) memory_[kSignalBase + i] = static_cast<uint8_t>(14 + (i * 7) % 12);
     memory_[0x005A] = 47;  // newest value within the chunk
     memory_[0x005B] = 0;   // chunk (half-page) being filled
-    // Module status: registered, signal 20.
-    status_[1] = 1;
-    status_[3] = 20;
+    // A few SIM phonebook entries.
+    SetPhonebook(1, "+36301234567", "Kapu");
+    SetPhonebook(2, "+36209876543", "Iroda");
+    SetPhonebook(5, "06301112222", "Szerviz");
     // Bus: an IO8 board in slot 1 and a temperature sensor (23.5 degrees) in slot 2.
     bus_[0] = Bytes(16, 0);
     bus_[0][0] = 253;
@@ -354,6 +344,7 @@ void DeviceModel::Dispatch(const Bytes& r, std::vector<Piece>& out) {
         break;
     }
     case 0x02:  // module status byte (02 02 00 00 outside modem mode reads status byte 0)
+        RefreshClock(Now());
         Emit(Frame(kAnswer, a, b, status_[b % kStatusSize]), Shape::Frame, out);
         break;
     case 0x08: {  // four log records, the one with the highest number first
@@ -386,7 +377,7 @@ void DeviceModel::Dispatch(const Bytes& r, std::vector<Piece>& out) {
         break;
     case 0xF3:
     case 0xFB:
-        if (c == 0xFB) monitor_ = b != 0;
+        if (c == 0xFB) SetMonitor(b != 0);
         Emit(Frame(kAnswer, kAccepted, a, b), Shape::Frame, out);
         break;
     case 0xF4: {  // bus scan: 16 slots of 16 bytes and their sum
@@ -415,10 +406,12 @@ void DeviceModel::Dispatch(const Bytes& r, std::vector<Piece>& out) {
     }
     case 0xFC:
         clockText_.assign(r.begin() + 6, r.end());
+        clockSetAt_ = Now();
         Emit(Frame(kAnswer, kDone, 0, 0), Shape::Frame, out);
         break;
     case 0xFD:
         modemMode_ = true;
+        UpdateModuleStatus();
         Emit(Frame(kAnswer, kAccepted, b, 0), Shape::Frame, out);
         break;
     case 0xFF:
@@ -428,103 +421,6 @@ void DeviceModel::Dispatch(const Bytes& r, std::vector<Piece>& out) {
     default:  // 0x04, 0xEC, 0xF1, 0xF8, 0xF9, 0xFA and unknown commands: no answer
         break;
     }
-}
-
-// GSM modem mode: the line goes to the module. Text lines end with CR (an SMS
-// body with Ctrl-Z); the frame 02 02 00 00 takes the line back, 00 FD .. ..
-// is answered again.
-void DeviceModel::HandleModem(std::vector<Piece>& out) {
-    while (modemMode_ && !input_.empty()) {
-        // A control frame anywhere in the held bytes.
-        bool control = false;
-        for (size_t i = 0; i + 6 <= input_.size(); ++i) {
-            const uint8_t* p = input_.data() + i;
-            if (!FrameValid(p)) continue;
-            bool leave = p[0] == 2 && p[1] == 2 && p[2] == 0;
-            if (!leave && p[1] != 0xFD) continue;
-            Bytes request(p, p + 6);
-            input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(i + 6));
-            if (leave) {
-                if (options_.drop > 0 && Uniform() < options_.drop) {
-                    LogRequest("dropped leave modem mode", request);
-                } else {
-                    LogRequest("leave modem mode", request);
-                    modemMode_ = false;
-                }
-            } else {
-                Dispatch(request, out);
-            }
-            control = true;
-            break;
-        }
-        if (control) continue;
-        while (!input_.empty() && (input_[0] == '\n' || input_[0] == 0)) input_.erase(input_.begin());
-        auto end = std::find_if(input_.begin(), input_.end(), [](uint8_t ch) { return ch == '\r' || ch == 0x1A; });
-        if (end == input_.end()) break;
-        // Control bytes (the rest of a binary frame, line noise) are no part of a command.
-        std::string line;
-        for (auto it = input_.begin(); it != end; ++it)
-            if (*it >= 0x20) line += static_cast<char>(*it);
-        uint8_t terminator = *end;
-        input_.erase(input_.begin(), end + 1);
-        Bytes logged(line.begin(), line.end());
-        logged.push_back(terminator);
-        if (options_.drop > 0 && Uniform() < options_.drop) {
-            LogRequest("dropped AT command", logged);
-            continue;
-        }
-        LogRequest(terminator == 0x1A ? "SMS text" : "AT command", logged);
-        if (terminator == 0x1A) {
-            Emit(Bytes(logged.begin(), logged.end()), Shape::Plain, out);
-            std::string body = "\r\n+CMGS: 1\r\n\r\nOK\r\n";
-            Emit(Bytes(body.begin(), body.end()), Shape::Plain, out);
-            continue;
-        }
-        AnswerModule(line, out);
-    }
-    if (!modemMode_ && !input_.empty()) HandleBinary(out);
-}
-
-void DeviceModel::AnswerModule(const std::string& line, std::vector<Piece>& out) {
-    // The module echoes the command with its CR, then answers.
-    std::string cmd = Upper(line);
-    std::string result;  // an information line, if any
-    bool ok = true;
-    if (cmd == "AT" || cmd == "ATZ" || cmd == "ATE1" || cmd == "ATE0" || StartsWith(cmd, "AT+COLP=") ||
-        StartsWith(cmd, "AT+CNMP=") || StartsWith(cmd, "AT+IPR=") || StartsWith(cmd, "AT+CPIN=") ||
-        StartsWith(cmd, "AT+CLCK=") || StartsWith(cmd, "AT+CSCA=") || StartsWith(cmd, "AT+CPBS=") ||
-        StartsWith(cmd, "AT+CPBR=") || StartsWith(cmd, "AT+CPBW=") || StartsWith(cmd, "ATD")) {
-    } else if (cmd == "AT+CGSN" || cmd == "AT+GSN") {
-        result = kImei;
-    } else if (cmd == "AT+CGMR" || cmd == "AT+GMR") {
-        result = kRevision;
-    } else if (cmd == "AT+SJDR?") {
-        result = "+SJDR: 1,0,255,0";
-    } else if (cmd == "AT+CIMI") {
-        result = kImsi;
-    } else if (cmd == "AT+CSCA?") {
-        result = kServiceCentre;
-    } else if (cmd == "AT+CBAND?") {
-        result = kBand;
-    } else if (cmd == "AT+COPS?") {
-        result = kOperator;
-    } else if (cmd == "AT+CSQ") {
-        result = "+CSQ: " + std::to_string(status_[3]) + ",0";
-    } else if (cmd == "AT+CREG?") {
-        result = "+CREG: 0," + std::to_string(status_[1]);
-    } else if (cmd == "AT+CPIN?") {
-        result = "+CPIN: READY";
-    } else if (StartsWith(cmd, "AT+CMGS=")) {
-        std::string reply = line + "\r\r\n> ";
-        Emit(Bytes(reply.begin(), reply.end()), Shape::Plain, out);
-        return;
-    } else {
-        ok = false;
-    }
-    std::string reply = line + "\r";
-    if (!result.empty()) reply += "\r\n" + result + "\r\n";
-    reply += ok ? "\r\nOK\r\n" : "\r\nERROR\r\n";
-    Emit(Bytes(reply.begin(), reply.end()), Shape::Plain, out);
 }
 
 void DeviceModel::Emit(Bytes reply, Shape shape, std::vector<Piece>& out) {

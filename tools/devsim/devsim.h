@@ -7,9 +7,16 @@
 // of the requests it received. Given the same options (seed included) and the
 // same input it gives the same output.
 //
+// Behind the device sits its GSM module, reached in GSM modem mode: it answers
+// AT commands, keeps a SIM card (PIN, 250-entry phonebook, SMS centre) and
+// takes a VoLTE configuration file. What the device does on its own as time
+// passes (monitor traffic, the drifting status block, the module's restart)
+// comes from Poll(), which the runner calls every tick.
+//
 // PtyDevice serves a DeviceModel on a pseudo-terminal from a background thread.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -24,7 +31,7 @@ using Bytes = std::vector<uint8_t>;
 struct Options {
     int typeCode = 'H';      // the type letter the device reports (address 0x00FF)
     int version = 93;        // firmware number reported at address 0x00FE (93 = 9.3)
-    uint64_t seed = 1;       // seed of the fault injection
+    uint64_t seed = 1;       // seed of the fault injection and of the device's drifting status and traffic
     double drop = 0;         // fraction of requests left unanswered
     double corrupt = 0;      // fraction of replies with a damaged check byte
     double stray = 0;        // fraction of replies preceded by stray bytes
@@ -36,8 +43,24 @@ struct Options {
     long lockAfter = -1;     // from the request after the N-th the device is locked (lock notice)
     long closeAfter = -1;    // after answering the N-th request the pseudo-terminal is closed (unplugged)
     std::string pcCode;      // PC security code stored in the device (locks it until the code arrives)
-    bool sampleData = true;  // a few log records, signal values and bus modules
+    bool sampleData = true;  // a few log records, signal values, bus modules and phonebook entries
+    // The GSM module and its SIM card.
+    std::string simPin = "1234";  // the SIM's PIN
+    bool simLocked = false;       // the SIM asks for its PIN at every start
+    bool rejectPin = false;       // every PIN command fails (the SIM refuses the code)
+    bool noModule = false;        // no module: modem mode is entered, AT commands go unanswered
+    bool moduleSilent = false;    // the module is there but never answers
+    std::string balance;          // balance text of the prepaid query; empty: kDefaultBalance
 };
+
+// Fixed answers of the simulated GSM module.
+inline constexpr const char kImei[] = "356938035643809";
+inline constexpr const char kModuleRevision[] = "Revision:1418B05MVR200C24";
+inline constexpr const char kImsi[] = "216301234567890";
+inline constexpr const char kDefaultServiceCentre[] = "+36309888000";
+inline constexpr const char kDefaultBalance[] = "Egyenleg: 1250 Ft, ervenyes: 2027.03.01";
+// Caller number of the incoming calls in the monitor traffic.
+inline constexpr const char kMonitorCaller[] = "+36301234567";
 
 // One part of a reply; the runner waits gapMs before writing it.
 struct Piece {
@@ -64,6 +87,19 @@ Bytes BlockFrame(uint8_t c, uint8_t b, uint8_t d, const Bytes& data);
 // Bytes as upper-case hexadecimal pairs separated by blanks.
 std::string Hex(const Bytes& bytes);
 
+// One entry of the SIM phonebook; an empty number is an empty entry.
+struct PhonebookEntry {
+    std::string number;
+    std::string name;
+    int type = 129;  // 129 national, 145 international
+    bool Empty() const { return number.empty(); }
+};
+
+struct SmsMessage {
+    std::string number;
+    std::string text;
+};
+
 class DeviceModel {
 public:
     static constexpr size_t kMemorySize = 0x400000;
@@ -82,6 +118,15 @@ public:
     // PC security code field of the configuration area (32 bytes, 0xFF-terminated).
     static constexpr uint32_t kPcCodeAddress = 0x06C0;
     static constexpr size_t kPcCodeSize = 32;
+    // SIM phonebook: entries 1..250, number and name up to 32 characters.
+    static constexpr int kPhonebookSize = 250;
+    static constexpr size_t kPhonebookTextMax = 32;
+    // Largest VoLTE configuration file the module takes (five decimal digits).
+    static constexpr size_t kVolteFileMax = 99999;
+    // Seconds from the module's restart command to its start-up lines.
+    static constexpr double kModuleRestartSeconds = 2.0;
+    // Gap before the network's answer to a balance query.
+    static constexpr int kBalanceGapMs = 300;
 
     explicit DeviceModel(const Options& options = {});
 
@@ -93,6 +138,14 @@ public:
     void Idle();
     // Bytes of an incomplete request are held.
     bool Pending() const { return !input_.empty(); }
+    // What the device sends on its own up to `now` (seconds on the model's
+    // clock, see SetTimeSource) since the previous call: monitor traffic, the
+    // module's start-up lines; also moves the status block on. The runner
+    // calls it at least every 100 ms; results do not depend on how often
+    // (after a pause of more than ten minutes only the last ten are replayed).
+    std::vector<Piece> Poll(double now);
+    std::vector<Piece> Poll() { return Poll(Now()); }
+    double Now() const { return now_ ? now_() : 0.0; }
 
     // Memory (device addresses; reads beyond the memory give 0xFF).
     uint8_t Read(uint32_t address) const;
@@ -108,6 +161,11 @@ public:
 
     Bytes Record(size_t index) const;
     void SetRecord(size_t index, const Bytes& data);
+    // Module status block (device address 0x0200 + index). Poll() moves it
+    // on: signal (3), inputs (0 bits 0..3), temperature (9), line voltage
+    // (12, type 'J') and the GSM clock (5..8, "hhmm"); registration (1) and
+    // module state (2) follow the module. A value set here holds until the
+    // device changes that byte itself.
     uint8_t Status(size_t index) const { return status_.at(index); }
     void SetStatus(size_t index, uint8_t value) { status_.at(index) = value; }
     // A bus slot: 16 bytes, first byte 255 none, 253 IO8, 254 temperature.
@@ -127,7 +185,9 @@ public:
     bool Locked() const { return locked_; }
     std::string StoredPcCode() const;
     const std::string& ClockText() const { return clockText_; }
-    int LineBaud() const { return lineBaud_; }  // 9600, or 256000 after the speed switch
+    // 9600; 256000 after the speed switch; the module's rate after AT+IPR
+    // (9600 again when the module restarts).
+    int LineBaud() const { return lineBaud_; }
     int RestartCount() const { return restarts_; }
     // Requests received so far (frames, not bytes).
     long RequestCount() const { return requests_; }
@@ -137,8 +197,30 @@ public:
     void ClearRequestLog() { log_.clear(); }
     // Called for every request as it is logged (the program writes its log file here).
     void SetLogSink(std::function<void(const RequestLogEntry&)> sink) { sink_ = std::move(sink); }
-    // Replaces the clock used for log times (seconds); tests use a fixed one.
+    // Replaces the clock used for log times, reply timing and Poll()
+    // (seconds); tests use one of their own.
     void SetTimeSource(std::function<double()> now) { now_ = std::move(now); }
+    // Replaces the wall clock that gives the GSM clock before the PC sets it.
+    void SetWallClock(std::function<std::time_t()> clock) { wallClock_ = std::move(clock); }
+
+    // The GSM module and its SIM card.
+    bool SimLocked() const { return simLocked_; }         // PIN lock on (removed by AT+CLCK)
+    bool SimPinRequired() const { return pinRequired_; }  // the SIM waits for its PIN now
+    // Index 1..kPhonebookSize; other indexes give an empty entry.
+    PhonebookEntry Phonebook(int index) const;
+    // False for a bad index or a number or name longer than kPhonebookTextMax.
+    bool SetPhonebook(int index, const std::string& number, const std::string& name, int type = 129);
+    const std::string& ServiceCentre() const { return serviceCentre_; }
+    int ServiceCentreType() const { return serviceCentreType_; }
+    int NetworkMode() const { return networkMode_; }  // AT+CNMP value, 2 (automatic) at start
+    // The last ATD number (network codes such as *102# too), without the ';' of a voice call.
+    const std::string& LastDialled() const { return lastDialled_; }
+    const SmsMessage& LastSms() const { return lastSms_; }
+    int SmsCount() const { return smsCount_; }
+    const Bytes& VolteFile() const { return volteFile_; }  // the last completely loaded file
+    bool VolteLoading() const { return loadLeft_ > 0; }
+    bool ModuleRestarting() const { return moduleRestartAt_ >= 0; }
+    int ModuleRestartCount() const { return moduleRestarts_; }
 
 private:
     void Reset();
@@ -149,6 +231,23 @@ private:
     void HandleModem(std::vector<Piece>& out);
     void Dispatch(const Bytes& request, std::vector<Piece>& out);
     void AnswerModule(const std::string& line, std::vector<Piece>& out);
+    bool ModemControlFrame(const uint8_t* p) const;
+    void HandleModemFrame(const Bytes& request, std::vector<Piece>& out);
+    void TakeVolteBytes(std::vector<Piece>& out);
+    void FinishSms(const std::string& body, std::vector<Piece>& out);
+    void ModuleReply(const std::string& line, const std::vector<std::string>& info, const char* result,
+                     std::vector<Piece>& out);
+    void ModuleText(const std::string& text, std::vector<Piece>& out);
+    bool ModuleAnswers() const;
+    void ResetModule();
+    void FinishModuleRestart(std::vector<Piece>& out);
+    void SetMonitor(bool on);
+    void UpdateModuleStatus();
+    void InitStatus();
+    void RefreshClock(double now);
+    void StatusStep();
+    std::string MonitorLine();
+    void Spontaneous(const std::string& text, std::vector<Piece>& out);
     void LogRequest(const std::string& name, const Bytes& request);
     // Fault injection and splitting of one reply.
     enum class Shape { Frame, Block, Record, Ack, Plain };
@@ -174,7 +273,38 @@ private:
     std::vector<RequestLogEntry> log_;
     std::function<void(const RequestLogEntry&)> sink_;
     std::function<double()> now_;
+    std::function<std::time_t()> wallClock_;
     std::mt19937_64 rng_;
+    // Time-driven behaviour has a generator of its own, so that fault
+    // injection stays the same however often the runner polls.
+    std::mt19937_64 live_;
+
+    // GSM module state.
+    bool echo_ = true;
+    bool simLocked_ = false;
+    bool pinRequired_ = false;
+    std::vector<PhonebookEntry> phonebook_;  // index 0 unused
+    std::string serviceCentre_ = kDefaultServiceCentre;
+    int serviceCentreType_ = 145;
+    int networkMode_ = 2;
+    std::string lastDialled_;
+    SmsMessage lastSms_;
+    int smsCount_ = 0;
+    std::string smsNumber_;  // set while the module waits for an SMS text
+    bool smsPrompt_ = false;
+    Bytes volteFile_;
+    Bytes volteLoad_;
+    size_t loadLeft_ = 0;
+    double loadLastByte_ = 0;
+    double moduleRestartAt_ = -1;
+    int moduleRestarts_ = 0;
+    // Time-driven state.
+    bool liveStarted_ = false;
+    double liveLast_ = 0;
+    long liveSteps_ = 0;
+    double monitorNext_ = 0;
+    unsigned monitorLine_ = 0;
+    double clockSetAt_ = -1;  // when the PC set the clock (model time), -1 never
 };
 
 // Serves a DeviceModel on a pseudo-terminal. The model is shared with the
@@ -182,7 +312,9 @@ private:
 class PtyDevice {
 public:
     // baud > 0 paces replies at that line rate (10 bits per byte); after the
-    // device's speed switch the pacing follows 256000.
+    // device's speed switch, or the module's, the pacing follows that rate.
+    // The model's Poll() is called at least every 100 ms; what it gives is
+    // written when the client reads it, and dropped when nobody does.
     explicit PtyDevice(DeviceModel& model, int baud = 0);
     ~PtyDevice();
     PtyDevice(const PtyDevice&) = delete;
@@ -200,6 +332,8 @@ public:
 private:
     void Run();
     bool WriteAll(const Bytes& bytes);
+    bool WritePieces(const std::vector<Piece>& pieces, int rate);
+    void WriteSpontaneous(const std::vector<Piece>& pieces);
     bool Pause(long micros);  // false when stopping
 
     DeviceModel& model_;

@@ -32,7 +32,7 @@ void Usage(FILE* f) {
         "  --memory FILE      raw memory image to start from (a short file fills the start)\n"
         "  --save FILE        write the memory there at exit and on SIGUSR1\n"
         "  --log FILE         one line per request: time, name, bytes\n"
-        "  --no-sample        no sample log records, signal history or bus modules\n"
+        "  --no-sample        no sample log records, signal history, bus modules or phonebook entries\n"
         "  --baud N           pace replies at N bits per second (10 bits per byte)\n"
         "  --seed N           seed of the fault injection (default: random, printed)\n"
         "  --drop P           leave that fraction of requests unanswered\n"
@@ -43,6 +43,14 @@ void Usage(FILE* f) {
         "  --silent-after N   answer nothing after the N-th request\n"
         "  --lock-after N     locked (lock notice) from the request after the N-th\n"
         "  --close-after N    close the pseudo-terminal after answering the N-th request\n"
+        "GSM module (reached in GSM modem mode):\n"
+        "  --sim-pin CODE     the SIM card's PIN, 4 to 8 digits (default 1234)\n"
+        "  --sim-locked       the SIM asks for its PIN (AT+CPIN) until AT+CLCK removes the lock\n"
+        "  --reject-pin       every PIN command fails\n"
+        "  --no-module        no GSM module: modem mode is entered but AT commands get no\n"
+        "                     answer; status byte 2 reads 2 (module not found)\n"
+        "  --module-silent    the module never answers; the status is otherwise normal\n"
+        "  --balance TEXT     text of the prepaid balance answer (ATD*102#;)\n"
         "  --exit-after S     stop after S seconds\n"
         "  --exit-with-parent stop when the program that started this one ends\n",
         f);
@@ -133,6 +141,29 @@ int main(int argc, char** argv) {
             options.lockAfter = static_cast<long>(number(0, 1e9));
         } else if (arg == "--close-after") {
             options.closeAfter = static_cast<long>(number(0, 1e9));
+        } else if (arg == "--sim-pin") {
+            const char* v = value();
+            const std::string pin = v;
+            if (pin.size() < 4 || pin.size() > 8 || pin.find_first_not_of("0123456789") != std::string::npos) {
+                std::fprintf(stderr, "devsim: --sim-pin takes 4 to 8 digits: %s\n", v);
+                return 2;
+            }
+            options.simPin = pin;
+        } else if (arg == "--sim-locked") {
+            options.simLocked = true;
+        } else if (arg == "--reject-pin") {
+            options.rejectPin = true;
+        } else if (arg == "--no-module") {
+            options.noModule = true;
+        } else if (arg == "--module-silent") {
+            options.moduleSilent = true;
+        } else if (arg == "--balance") {
+            const char* v = value();
+            if (!*v || std::strchr(v, '"')) {
+                std::fprintf(stderr, "devsim: --balance takes a non-empty text without double quotes\n");
+                return 2;
+            }
+            options.balance = v;
         } else if (arg == "--exit-after") {
             exitAfter = number(0, 1e9);
         } else if (arg == "--exit-with-parent") {

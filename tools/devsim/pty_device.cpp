@@ -87,64 +87,100 @@ bool PtyDevice::WriteAll(const Bytes& bytes) {
     return true;
 }
 
+// Writes reply pieces, each after its gap. At a line rate the bytes leave in
+// small groups, each when the line would have carried it: the schedule counts
+// from the start of the piece, so the sleeps' own overshoot does not add up.
+// False when stopping.
+bool PtyDevice::WritePieces(const std::vector<Piece>& pieces, int rate) {
+    for (const Piece& piece : pieces) {
+        if (!Pause(piece.gapMs * 1000L)) return false;
+        if (rate <= 0) {
+            if (!WriteAll(piece.bytes)) return false;
+            continue;
+        }
+        constexpr size_t kGroup = 16;
+        const auto begin = std::chrono::steady_clock::now();
+        for (size_t at = 0; at < piece.bytes.size(); at += kGroup) {
+            size_t n = std::min(kGroup, piece.bytes.size() - at);
+            const auto due = begin + std::chrono::microseconds(
+                                         static_cast<long>((at + n) * 10 * 1000000 / static_cast<size_t>(rate)));
+            const auto left =
+                std::chrono::duration_cast<std::chrono::microseconds>(due - std::chrono::steady_clock::now());
+            if (!Pause(static_cast<long>(left.count()))) return false;
+            if (!WriteAll(Bytes(piece.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                piece.bytes.begin() + static_cast<std::ptrdiff_t>(at + n))))
+                return false;
+        }
+    }
+    return true;
+}
+
+// What the device sends on its own goes out when the line takes it; with
+// nobody reading, it is dropped rather than held up.
+void PtyDevice::WriteSpontaneous(const std::vector<Piece>& pieces) {
+    for (const Piece& piece : pieces) {
+        size_t done = 0;
+        while (done < piece.bytes.size()) {
+            ssize_t n = write(master_, piece.bytes.data() + done, piece.bytes.size() - done);
+            if (n <= 0 && errno != EINTR) break;
+            if (n > 0) done += static_cast<size_t>(n);
+        }
+    }
+}
+
 void PtyDevice::Run() {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kTickMs = 100;  // the model's time hook runs at least this often
     uint8_t buf[4096];
+    auto lastInput = Clock::now();
+    auto rateOf = [this] {
+        if (baud_ <= 0) return 0;
+        return model_.LineBaud() > 9600 ? model_.LineBaud() : baud_;
+    };
     for (;;) {
         bool pending;
         {
             auto lock = Lock();
             pending = model_.Pending();
         }
+        int timeout = kTickMs;
+        if (pending) {
+            const auto idleLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      lastInput + std::chrono::milliseconds(idleMs_) - Clock::now())
+                                      .count();
+            timeout = static_cast<int>(std::clamp<long long>(idleLeft, 0, kTickMs));
+        }
         pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        int r = poll(p, 2, pending ? idleMs_ : 500);
+        int r = poll(p, 2, timeout);
         if (r < 0 && errno != EINTR) return;
-        if (p[1].revents & POLLIN) return;
-        if (r == 0) {
-            if (pending) {
-                auto lock = Lock();
-                model_.Idle();
-            }
-            continue;
-        }
-        if (p[0].revents & (POLLHUP | POLLERR) && !(p[0].revents & POLLIN)) {
-            if (!Pause(50000)) return;
-            continue;
-        }
-        if (!(p[0].revents & POLLIN)) continue;
-        ssize_t n = read(master_, buf, sizeof buf);
-        if (n <= 0) continue;
-        std::vector<Piece> pieces;
-        int rate = 0;
+        if (r > 0 && (p[1].revents & POLLIN)) return;
         bool closeDue = false;
+        if (r > 0 && (p[0].revents & (POLLHUP | POLLERR)) && !(p[0].revents & POLLIN)) {
+            if (!Pause(50000)) return;
+        } else if (r > 0 && (p[0].revents & POLLIN)) {
+            ssize_t n = read(master_, buf, sizeof buf);
+            if (n > 0) {
+                lastInput = Clock::now();
+                std::vector<Piece> pieces;
+                int rate = 0;
+                {
+                    auto lock = Lock();
+                    rate = rateOf();  // a reply leaves at the rate its request came in
+                    pieces = model_.Receive(buf, static_cast<size_t>(n));
+                    closeDue = model_.CloseDue();
+                }
+                if (!WritePieces(pieces, rate)) return;
+            }
+        }
+        std::vector<Piece> spontaneous;
         {
             auto lock = Lock();
-            pieces = model_.Receive(buf, static_cast<size_t>(n));
-            if (baud_ > 0) rate = model_.LineBaud() > 9600 ? model_.LineBaud() : baud_;
-            closeDue = model_.CloseDue();
+            if (model_.Pending() &&
+                Clock::now() - lastInput >= std::chrono::milliseconds(idleMs_))
+                model_.Idle();
+            spontaneous = model_.Poll();
         }
-        for (const Piece& piece : pieces) {
-            if (!Pause(piece.gapMs * 1000L)) return;
-            if (rate <= 0) {
-                if (!WriteAll(piece.bytes)) return;
-                continue;
-            }
-            // At a line rate the bytes leave in small groups, each when the
-            // line would have carried it: the schedule counts from the start
-            // of the reply, so the sleeps' own overshoot does not add up.
-            constexpr size_t kGroup = 16;
-            const auto begin = std::chrono::steady_clock::now();
-            for (size_t at = 0; at < piece.bytes.size(); at += kGroup) {
-                size_t n = std::min(kGroup, piece.bytes.size() - at);
-                const auto due = begin + std::chrono::microseconds(
-                                             static_cast<long>((at + n) * 10 * 1000000 / static_cast<size_t>(rate)));
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::microseconds>(due - std::chrono::steady_clock::now());
-                if (!Pause(static_cast<long>(left.count()))) return;
-                if (!WriteAll(Bytes(piece.bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                    piece.bytes.begin() + static_cast<std::ptrdiff_t>(at + n))))
-                    return;
-            }
-        }
+        WriteSpontaneous(spontaneous);
         if (closeDue) {
             // Unplugged: the terminal pair goes away; the client's reads fail.
             // The reply is given a moment to reach the client first.
