@@ -14,7 +14,7 @@ Program::Program(LauncherEnv env)
     host_.AddTimers(launcher_.Timers());
     host_.AddTimer(session_.Form().LanguageTimer());
     host_.AddPort(launcher_.Port());
-    windows_ = std::make_unique<WindowSetUi>(launcher_, session_.Form(), host_, shell_);
+    windows_ = std::make_unique<WindowSetUi>(launcher_, session_, host_, shell_);
     view_.SetParent(&windows_->LauncherView());
     controller_ = std::make_unique<ConfiguratorController>(windows_->ConfiguratorView(), session_, host_, shell_, view_,
                                                            [this] { return launcher_.ChoosePortName(); });

@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/configurator_session.h"
 #include "app/launcher.h"
+#include "gui/gsm/gsm_windows.h"
 #include "gui/configurator/configurator_window.h"
 #include "gui/launcher/launcher_window.h"
 #include "gui/host/qt_host.h"
@@ -49,7 +51,8 @@ bool WindowSetUi::IsFrontWindow(const std::string& className) {
     return className == "TQ7Form1" || className == "TDPhone1" || className == "Tdoor" || className == "TQ7IO8";
 }
 
-WindowSetUi::WindowSetUi(Launcher& launcher, Configurator& configurator, QtHost& host, QtShell& shell) {
+WindowSetUi::WindowSetUi(Launcher& launcher, ConfiguratorSession& session, QtHost& host, QtShell& shell) {
+    Configurator& configurator = session.Form();
     // Closing a front window closes the launcher, which ends the program.
     auto closeLauncher = [this] {
         if (launcher_) launcher_->close();
@@ -68,6 +71,12 @@ WindowSetUi::WindowSetUi(Launcher& launcher, Configurator& configurator, QtHost&
             w = std::move(cw);
         } else if (name == "TUSBset") {
             w = std::make_unique<UsbSetWindow>(launcher);
+        } else if (name == "TQ7Form10") {
+            w = std::make_unique<ModuleInfoWindow>(session);
+        } else if (name == "TSMSk") {
+            w = std::make_unique<SmsKeyWindow>(session);
+        } else if (name == "TMESS1") {
+            w = std::make_unique<BalanceWindow>(session);
         } else {
             auto sw = std::make_unique<ShellWindow>(info);
             if (IsFrontWindow(name)) sw->OnClosed = closeLauncher;

@@ -13,6 +13,7 @@
 namespace morvane {
 
 class Configurator;
+class ConfiguratorSession;
 class ConfiguratorWindow;
 class Launcher;
 class LauncherWindow;
@@ -36,7 +37,7 @@ public:
     // Creates the 37 windows and registers them with the shell. The
     // launcher's creation handler (Launcher::Create) runs right after its
     // window exists, before the windows after it are created.
-    WindowSetUi(Launcher& launcher, Configurator& configurator, QtHost& host, QtShell& shell);
+    WindowSetUi(Launcher& launcher, ConfiguratorSession& session, QtHost& host, QtShell& shell);
     ~WindowSetUi();
     WindowSetUi(const WindowSetUi&) = delete;
     WindowSetUi& operator=(const WindowSetUi&) = delete;

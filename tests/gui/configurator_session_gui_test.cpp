@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <chrono>
@@ -40,6 +41,8 @@
 #include "gui/program.h"
 #include "config/memory_map.h"
 #include "gui/configurator/configurator_controller.h"
+#include "gui/gsm/gsm_windows.h"
+#include "config/page_rules.h"
 #include "app/link_wiring.h"
 #include "link/device_link.h"
 #include "gui/gui_support.h"
@@ -360,6 +363,89 @@ TEST_F(ConfiguratorSessionGui, FilesProfileTraceAndLamp) {
     EXPECT_NE(text.find(" RX "), std::string::npos);
     EXPECT_NE(text.find("TxCel=110"), std::string::npos);
     EXPECT_TRUE(dialogs_.empty()) << "unexpected dialog: " << dialogs_.front();
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// The SIM phonebook page and the GSM menu's windows on the simulated
+// device's module: "Kiolvasás" fills the grid with the SIM's entries, an
+// entry typed into the grid is written with "Feltöltés" and read back, the
+// module information window fills its fields, the balance window shows the
+// module's answer; the window stays responsive throughout.
+TEST_F(ConfiguratorSessionGui, PhonebookPageAndGsmWindows) {
+    StartDevice();
+    Program& p = OpenConfigurator();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Successful readout!" && Link().TxCel() == 0; }, 120000));
+    auto* grid = Child<QTableWidget>("SimGrid");
+    auto* bar = Child<QProgressBar>(pagekey::SimProgress);
+    auto cell = [&](int row, int col) {
+        QTableWidgetItem* item = grid->item(row - 1, col);
+        return item ? item->text().toStdString() : std::string();
+    };
+    GapMeter gaps;
+    gaps.Start();
+    Child<QAbstractButton>(pagekey::SimRead)->click();
+    EXPECT_FALSE(Child<QAbstractButton>(pagekey::SimRead)->isEnabled());
+    ASSERT_TRUE(WaitTransferEnd(60000));
+    EXPECT_EQ(Status(), "GSM phonebook read, ready");
+    // The simulated SIM holds entries 1, 2 and 5.
+    EXPECT_EQ(cell(1, 1), "+36301234567");
+    EXPECT_EQ(cell(1, 2), "Kapu");
+    EXPECT_EQ(cell(3, 1), "06301112222");
+    EXPECT_EQ(cell(3, 0), "5");
+    EXPECT_TRUE(Child<QAbstractButton>(pagekey::SimRead)->isEnabled());
+    EXPECT_TRUE(Child<QAbstractButton>(pagekey::SimWrite)->isEnabled());
+    EXPECT_EQ(bar->maximum(), 250);
+
+    // A new entry typed in row 7, written and read back.
+    grid->setRowCount(std::max(grid->rowCount(), 7));
+    grid->setItem(6, 1, new QTableWidgetItem(QStringLiteral("06305556666")));
+    grid->setItem(6, 2, new QTableWidgetItem(QStringLiteral("Uj sor")));
+    Child<QAbstractButton>(pagekey::SimWrite)->click();
+    ASSERT_TRUE(WaitTransferEnd(60000));
+    EXPECT_EQ(Status(), "GSM Phonebook write OK");
+    grid->setItem(6, 1, new QTableWidgetItem(QString()));
+    Child<QAbstractButton>(pagekey::SimRead)->click();
+    ASSERT_TRUE(WaitTransferEnd(60000));
+    bool found = false;
+    for (int r = 1; r <= grid->rowCount(); ++r) found = found || (cell(r, 1) == "06305556666" && cell(r, 2) == "Uj sor");
+    EXPECT_TRUE(found) << "the written entry was not read back";
+
+    // The module information window: its fields after "Újraolvasás".
+    auto* info = qobject_cast<ModuleInfoWindow*>(p.Windows().Window("TQ7Form10"));
+    ASSERT_NE(info, nullptr);
+    p.Session().Link().Identify().ModuleInfo().Open();
+    info->show();
+    info->findChild<QAbstractButton*>(QStringLiteral("Button1"))->click();
+    auto field = [&](const char* name) { return info->findChild<QLineEdit*>(QString::fromLatin1(name))->text(); };
+    EXPECT_TRUE(WaitFor([&] { return !field("Edit8").isEmpty() && Link().TxCel() == 0; }, 60000));
+    EXPECT_EQ(field("Edit4").size(), 15) << field("Edit4").toStdString();
+    info->hide();
+
+    // The balance window shows the module's answer, then the monitor goes off.
+    auto* balance = qobject_cast<BalanceWindow*>(p.Windows().Window("TMESS1"));
+    ASSERT_NE(balance, nullptr);
+    p.Session().Service().Balance();
+    balance->show();
+    EXPECT_EQ(balance->Banner(), QString::fromUtf8("Lekérés folyamatban, kérem várjon"));
+    EXPECT_TRUE(WaitFor([&] { return balance->Banner() == QString::fromUtf8("Sikeresen végrehajtva..."); }, 60000));
+    EXPECT_TRUE(balance->Text().contains(QStringLiteral("Egyenleg"))) << balance->Text().toStdString();
+    balance->close();
+    EXPECT_TRUE(WaitFor([&] { return Link().TxCel() == 0; }, 20000));
+    const qint64 gap = gaps.Stop();
+    EXPECT_LT(gap, 100) << gaps.WhereLargest();
+    EXPECT_TRUE(dialogs_.empty()) << "unexpected dialog: " << dialogs_.front();
+
+    // A menu item starts its command: "IMEI number" ends in its message.
+    Window().MenuAction("IMEI number")->trigger();
+    EXPECT_TRUE(WaitFor([&] { return !dialogs_.empty() && Link().TxCel() == 0; }, 60000));
+    ASSERT_FALSE(dialogs_.empty());
+    EXPECT_EQ(dialogs_.back().rfind("IMEI number:", 0), 0u) << dialogs_.back();
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
       shell_(shell),
       view_(view),
       portOverride_(std::move(portOverride)),
+      phonebook_(session.Phonebook()),
       profile_(session.StartDirectory()),
       lamp_(new QTimer(this)) {
     DeviceLink& link = session_.Link();
@@ -265,6 +266,8 @@ void ConfiguratorController::OnMenu(const QString& caption) {
     } else if (c == "Megerősítő kérdések tiltva!") {
         QAction* a = window_.MenuAction(c);
         session_.Rules().SetConfirmOff(a && a->isChecked());
+    } else if (ServiceMenu(c)) {
+        host_.Recheck();
     } else if (c == "PC biztonsági kód") {
         session_.Rules().ChangePcCode(session_.Commands());
         host_.Recheck();
@@ -272,6 +275,63 @@ void ConfiguratorController::OnMenu(const QString& caption) {
         if (trace_.Active()) StopTrace();
         else StartTrace();
     }
+}
+
+bool ConfiguratorController::ServiceMenu(const std::string& c) {
+    ServiceCommands& s = session_.Service();
+    if (c == "GSM információk") {
+        session_.Link().Identify().ModuleInfo().Open();
+        shell_.ShowModal("TQ7Form10");
+    } else if (c == "GSM szoftver verzió") {
+        s.GsmVersion();
+    } else if (c == "IMEI number") {
+        s.Imei();
+    } else if (c == "SIM PIN kód kikapcsolása") {
+        s.SimPinOff();
+    } else if (c == "SMS test") {
+        s.SmsTest(c);
+    } else if (c == "Adathívás test") {
+        s.DataCallTest();
+    } else if (c == "Voice hívás test") {
+        s.VoiceCallTest();
+    } else if (c == "GSM óra szinkronozása" || c == "Óra szinkronizálása") {
+        s.ClockSync();
+    } else if (c == "SMS service number") {
+        shell_.ShowModal("TSMSk");
+    } else if (c == "Kártya egyenleg lekérdezése") {
+        s.Balance();
+        host_.Recheck();
+        shell_.ShowModal("TMESS1");
+    } else if (c == "Reset GSM") {
+        s.ResetGsm();
+    } else if (c == "LTE Disable" || c == "LTE Enable") {
+        s.Lte(c == "LTE Enable");
+    } else if (c == "VoLTE") {
+        s.Volte();
+    } else if (c == "Újraindítás") {
+        s.Restart();
+    } else if (c == "Test CALL") {
+        s.TestCall();
+    } else if (c == "Külső RS232 hivas") {
+        s.Rs232Call();
+    } else if (c == "Erase CHIP 25Q32") {
+        s.EraseChip();
+    } else if (c == "GSM Firmware") {
+        s.GsmFirmware();
+    } else if (c == "Send_256") {
+        s.Send256();
+    } else if (c == "TXrepeat=10") {
+        s.TxRepeat10();
+    } else if (c == "Read_256") {
+        s.Read256();
+    } else if (c == "Phone Line RESET") {
+        s.PhoneLineReset();
+    } else if (c == "PC security code") {
+        s.PcCodeUnlock();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- page rules
@@ -302,13 +362,15 @@ void ConfiguratorController::WirePages() {
         rules.PstnSend(session_.Image(), session_.Context(), session_.Commands());
         host_.Recheck();
     });
-    onClick(pagekey::SimRead, [this, &rules] {
-        rules.PhonebookRead(phonebook_, session_.Commands());
+    onClick(pagekey::SimRead, [this] {
+        session_.ReadPhonebook();
         ShowPhonebook();
+        ShowPhonebookBar();
         host_.Recheck();
     });
-    onClick(pagekey::SimWrite, [this, &rules] {
-        rules.PhonebookWrite(session_.Commands());
+    onClick(pagekey::SimWrite, [this] {
+        session_.WritePhonebook();
+        ShowPhonebookBar();
         host_.Recheck();
     });
     if (auto* cid = window_.findChild<QCheckBox*>(QString::fromLatin1(pagekey::ContactIdOption)))
@@ -349,10 +411,23 @@ bool ConfiguratorController::SettingEdited(const std::string& key) {
     return others;
 }
 
+void ConfiguratorController::ShowPhonebookBar() {
+    auto* bar = window_.findChild<QProgressBar*>(QString::fromLatin1(pagekey::SimProgress));
+    if (!bar) return;
+    const PhonebookProgress& p = session_.PhonebookBar();
+    bar->setMaximum(p.max);
+    bar->setValue(std::min(p.position, p.max));
+    auto* table = window_.findChild<QTableWidget*>(QStringLiteral("SimGrid"));
+    if (table && p.currentRow > 0 && p.currentRow <= table->rowCount()) table->setCurrentCell(p.currentRow - 1, 1);
+}
+
 void ConfiguratorController::ShowPhonebook() {
     auto* table = window_.findChild<QTableWidget*>(QStringLiteral("SimGrid"));
     if (!table) return;
     const QSignalBlocker block(table);
+    // A read sets the grid's row count as it goes.
+    if (session_.Link().TxCel() == SimCommands::kPhonebookRead || table->rowCount() < phonebook_.RowCount() - 1)
+        table->setRowCount(std::max(0, phonebook_.RowCount() - 1));
     const int rows = std::min(table->rowCount(), phonebook_.RowCount() - 1);
     for (int r = 0; r < rows; ++r) {
         const PhonebookRow& row = phonebook_.rows[size_t(r + 1)];
@@ -387,6 +462,26 @@ void ConfiguratorController::WireCommands() {
             connect(b, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     };
     DeviceLink& link = session_.Link();
+    // The SIM phonebook grid follows a read, the bar every step.
+    connections_.push_back(link.Sim().EntryRead().Connect(
+        [this](int, const std::string&, const std::string&, const std::string&) { ShowPhonebook(); }));
+    connections_.push_back(link.Sim().PhonebookProgress().Connect([this] { ShowPhonebookBar(); }));
+    connections_.push_back(link.Sim().PhonebookRowShown().Connect([this](int) { ShowPhonebookBar(); }));
+    connections_.push_back(link.Sim().PhonebookDone().Connect([this](bool) {
+        ShowPhonebook();
+        window_.Refresh();
+    }));
+    if (auto* table = window_.findChild<QTableWidget*>(QStringLiteral("SimGrid"))) {
+        // Typed numbers and names are what the write sends.
+        connect(table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+            const size_t row = size_t(item->row()) + 1;
+            if (row > size_t(PhonebookGrid::kFileEntries)) return;
+            if (phonebook_.rows.size() <= row) phonebook_.rows.resize(row + 1);
+            PhonebookRow& r = phonebook_.rows[row];
+            std::string* cells[] = {&r.sim, &r.number, &r.name};
+            if (item->column() >= 0 && item->column() < 3) *cells[item->column()] = item->text().toStdString();
+        });
+    }
     // The "Admin" page's file buttons do what the file menu does.
     onClick(QStringLiteral("AdminSave"), [this] { emit window_.SaveToFileRequested(); });
     onClick(QStringLiteral("AdminOpen"), [this] { emit window_.OpenFromFileRequested(); });

@@ -102,6 +102,10 @@ private:
     void WirePages();
     void WireNumberList();
     void ShowPhonebook();
+    // The phonebook progress bar from the session.
+    void ShowPhonebookBar();
+    // The GSM menu and the special commands; true when the caption is one.
+    bool ServiceMenu(const std::string& caption);
 
     ConfiguratorWindow& window_;
     ConfiguratorSession& session_;
@@ -112,7 +116,7 @@ private:
     std::function<std::string()> portOverride_;
     std::vector<Connection> connections_;  // the listeners on the session and its link
     std::map<std::string, std::string> currentPages_;  // parent caption ("" main) -> current page
-    PhonebookGrid phonebook_;
+    PhonebookGrid& phonebook_;  // the session's
     OwnProfile profile_;
     SerialTrace trace_;
     QTimer* lamp_;

@@ -60,8 +60,11 @@ const std::vector<MenuSpec>& MenuSpecs() {
         {"GSM",
          {"GSM információk", "GSM szoftver verzió", "IMEI number", "SIM PIN kód kikapcsolása", "SMS test",
           "Adathívás test", "Voice hívás test", "GSM óra szinkronozása", "Óra szinkronizálása",
-          "SMS service number", "-", "Reset GSM", "LTE Disable", "LTE Enable", "Újraindítás"}},
-        {"special commands", {"Command"}},
+          "SMS service number", "Kártya egyenleg lekérdezése", "-", "Reset GSM", "LTE Disable", "LTE Enable",
+          "VoLTE", "Újraindítás"}},
+        {"special commands",
+         {"Command", "Test CALL", "Külső RS232 hivas", "Send_256", "Read_256", "Phone Line RESET", "TXrepeat=10",
+          "PC security code"}},
         {"GSM test", {"GSM test indítása"}},
     };
     return specs;
