@@ -32,6 +32,8 @@ struct Options {
     std::optional<double> seconds;  // monitor: how long to pass the traffic through
     std::vector<std::string> atTexts;  // monitor --at: the texts sent as "Send AT" sends them
     bool voice = false;             // gsm call: a voice call instead of a data call
+    std::optional<std::string> csv;  // log, signal: the CSV file written
+    bool erase = false;             // log --erase: "Event DELETE"
     std::string command;
     std::vector<std::string> files;
 };
@@ -45,5 +47,7 @@ int RestartCommand(const Options& o);
 int ClockSyncCommand(const Options& o);
 int StatusCommand(const Options& o);    // live_commands.cpp
 int MonitorCommand(const Options& o);
+int LogCommand(const Options& o);       // log_commands.cpp
+int SignalCommand(const Options& o);
 
 }  // namespace morvane::cli

@@ -34,7 +34,9 @@ const char* kUsage =
     "                                      the SIM phonebook (.csv, or .sim by extension)\n"
     "  gsm pin-off PIN | sms NUMBER | call NUMBER [--voice] | sms-centre NUMBER | lte on|off\n"
     "  restart                             restart the device\n"
-    "  clock-sync                          set the device's clock from this computer";
+    "  clock-sync                          set the device's clock from this computer\n"
+    "  log --csv FILE | log --erase        the event log into a CSV file, or erased\n"
+    "  signal --csv FILE                   the signal strength history, one value per line";
 
 int Usage(const std::string& why) {
     if (!why.empty()) std::cerr << "morvane-cli: " << why << "\n";
@@ -45,7 +47,7 @@ int Usage(const std::string& why) {
 bool NeedsValue(const std::string& a) {
     return a == "--port" || a == "--sim" || a == "--timeout" || a == "--start-dir" || a == "--trace" ||
            a == "--out" || a == "--type" || a == "--version" || a == "--base" || a == "--pc-code" ||
-           a == "--cycles" || a == "--seconds" || a == "--at";
+           a == "--cycles" || a == "--seconds" || a == "--at" || a == "--csv";
 }
 
 // Parses the command line; returns the exit status on bad usage or help.
@@ -81,6 +83,9 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                 const double sec = std::strtod(v.c_str(), &end);
                 if (v.empty() || *end != 0 || !(sec > 0) || sec > 86400) return Usage("bad --seconds: " + v);
                 o.seconds = sec;
+            } else if (a == "--csv") {
+                if (v.empty()) return Usage("--csv needs a file name");
+                o.csv = v;
             } else if (a == "--at") {
                 o.atTexts.push_back(v);
             } else if (a == "--timeout") {
@@ -92,6 +97,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
             o.yes = true;
         } else if (a == "--verify") {
             o.verify = true;
+        } else if (a == "--erase") {
+            o.erase = true;
         } else if (a == "--voice") {
             o.voice = true;
         } else if (a == "--backup") {
@@ -125,6 +132,15 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         if (o.files.size() != s.files) return Usage(o.command + " takes " + std::to_string(s.files) + " file(s)");
         if (s.out && !o.out) return Usage(o.command + " needs --out FILE");
         if (!s.out && o.out) return Usage(o.command + " takes no --out");
+        return std::nullopt;
+    }
+    if (o.csv && o.command != "log" && o.command != "signal") return Usage("--csv goes with log and signal");
+    if (o.erase && o.command != "log") return Usage("--erase goes with log");
+    if (o.command == "log" || o.command == "signal") {
+        if (!o.files.empty() || o.out) return Usage(o.command + " takes no file arguments");
+        if (o.command == "log" && (o.csv.has_value() == o.erase))
+            return Usage("log takes --csv FILE or --erase");
+        if (o.command == "signal" && !o.csv) return Usage("signal needs --csv FILE");
         return std::nullopt;
     }
     if (o.command == "gsm") {
