@@ -158,8 +158,20 @@ int main(int argc, char** argv) {
         shotEnv.startup = morvane::ComputeStartupValues(shotCl.startDir);
         shotEnv.startup.PortOverride.clear();
         morvane::Program program(std::move(shotEnv));
-        const morvane::ScreenshotResult shots =
+        morvane::ScreenshotResult shots =
             morvane::WriteScreenshots(program, shotDir, static_cast<unsigned char>(shotType[0]), int(*version));
+        // The module status window, the monitor window and the GSM menu's
+        // windows beside the pages.
+        if (shots.error.empty()) {
+            morvane::ScreenshotResult live = morvane::WriteLiveScreenshots(shotDir);
+            shots.files.insert(shots.files.end(), live.files.begin(), live.files.end());
+            shots.error = live.error;
+        }
+        if (shots.error.empty()) {
+            morvane::ScreenshotResult gsm = morvane::WriteGsmScreenshots(program, shotDir);
+            shots.files.insert(shots.files.end(), gsm.files.begin(), gsm.files.end());
+            shots.error = gsm.error;
+        }
         for (const std::string& f : shots.files) std::printf("%s\n", f.c_str());
         if (!shots.error.empty()) {
             std::fprintf(stderr, "morvane: %s\n", shots.error.c_str());

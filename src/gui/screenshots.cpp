@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTabWidget>
 
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "config/configurator.h"
 #include "foundation/device_types.h"
@@ -27,7 +30,14 @@
 #include "gui/program.h"
 #include "config/page_shaping.h"
 #include "gui/configurator/configurator_window.h"
+#include "gui/gsm/gsm_windows.h"
+#include "gui/configurator/configurator_controller.h"
+#include "app/configurator_session.h"
+#include "link/module_info.h"
 #include "config/feature_table.h"
+#include "app/live_windows.h"
+#include "gui/live/monitor_window.h"
+#include "gui/live/status_window.h"
 
 namespace morvane {
 
@@ -188,6 +198,12 @@ ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int 
     ApplyPageShape(deviceType, cfg.Controls());
     ApplyFeatureTable(cfg.Controls(), version, cfg.DeviceType);
 
+    // A SIM phonebook as a read leaves it.
+    PhonebookGrid& phonebook = program.Controller().Phonebook();
+    phonebook.rows = {{}, {"1", "+36301234567", "Kapu"}, {"2", "+36209876543", "Iroda"}, {"5", "06301112222", "Szerviz"},
+                      {"8", "+36705550101", "Kovács Béla"}, {"12", "06205557788", "Éjszakai ügyelet"}};
+    program.Controller().ShowPhonebook();
+
     ConfiguratorWindow& window = program.Windows().ConfiguratorView();
     window.setAttribute(Qt::WA_DontShowOnScreen, true);
     window.show();
@@ -216,6 +232,138 @@ ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int 
     }
     window.hide();
     window.setAttribute(Qt::WA_DontShowOnScreen, false);
+    return result;
+}
+
+namespace {
+
+struct StatusShot {
+    int type;
+    int version;
+    const char* caption;
+    std::vector<std::pair<int, uint8_t>> bytes;  // index, value
+};
+
+// A window rendered off the screen at its own size.
+bool SaveWindow(QWidget& w, const std::filesystem::path& file) {
+    w.setAttribute(Qt::WA_DontShowOnScreen, true);
+    w.show();
+    if (w.layout()) w.layout()->activate();
+    Settle();
+    const bool ok = Save(w, file);
+    w.hide();
+    return ok;
+}
+
+}  // namespace
+
+ScreenshotResult WriteGsmScreenshots(Program& program, const std::string& dir) {
+    ScreenshotResult result;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path out(dir);
+    ConfiguratorSession& session = program.Session();
+    GsmModuleInfo& info = session.Link().Identify().ModuleInfo();
+    info.Open();
+    const std::pair<const char*, const char*> fields[] = {
+        {modinfo::Software, "Revision:1418B05MVR200C24"}, {modinfo::Jammer, "Enabled"},
+        {modinfo::Imei, "356938035643809"},             {modinfo::SimNumber, "216301234567890"},
+        {modinfo::ServiceNumber, "+36309888000\",145"},  {modinfo::NetworkType, "EGSM_DCS_MODE"},
+        {modinfo::NetworkName, "0,\"Morva Mobil\""},
+    };
+    for (const auto& [field, text] : fields) info.SetField(field, text);
+    auto shoot = [&](const char* className, const char* caption) {
+        QWidget* w = program.Windows().Window(className);
+        if (!w) w = program.Shell().Window(className);
+        if (!w) return true;
+        if (auto* m = qobject_cast<ModuleInfoWindow*>(w)) m->Refresh();
+        const auto file = out / ScreenshotFileName({caption});
+        if (!SaveWindow(*w, file)) {
+            result.error = "cannot write " + file.string();
+            return false;
+        }
+        result.files.push_back(file.string());
+        return true;
+    };
+    if (!shoot("TQ7Form10", "GSM informaciok")) return result;
+    if (QWidget* sms = program.Windows().Window("TSMSk"))
+        if (auto* number = sms->findChild<QLineEdit*>(QStringLiteral("Edit1"))) number->setText(QStringLiteral("+36309888000"));
+    if (!shoot("TSMSk", "SMS service number")) return result;
+    GsmCommands::BalanceView balance;
+    balance.banner = "Sikeresen végrehajtva...";
+    balance.bannerColor = 0x008000;
+    balance.text = "Egyenleg: 1250 Ft, ervenyes: 2027.03.01";
+    session.Link().Gsm().Balance()(balance);
+    shoot("TMESS1", "Kartya egyenleg");
+    return result;
+}
+
+ScreenshotResult WriteLiveScreenshots(const std::string& dir) {
+    ScreenshotResult result;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir)) {
+        result.error = "cannot create the folder " + dir;
+        return result;
+    }
+    const std::filesystem::path out(dir);
+    auto clock = [](const char* hhmm) {
+        return std::vector<std::pair<int, uint8_t>>{
+            {5, uint8_t(hhmm[0])}, {6, uint8_t(hhmm[1])}, {7, uint8_t(hhmm[2])}, {8, uint8_t(hhmm[3])}};
+    };
+    std::vector<StatusShot> shots = {
+        // Inputs 1 and 3, output 1, power and memory good, armed; 21 degrees.
+        {'H', 93, "H 9.3", {{0, 0x05}, {1, 1}, {2, 0}, {3, 22}, {4, 0x96}, {9, 21}, {11, 0}}},
+        // Line voltage 49 V on the line, an incoming call; minus 3 degrees.
+        {'J', 90, "J 9.0", {{0, 0x01}, {1, 1}, {2, 0}, {3, 14}, {4, 0x06}, {9, 0x83}, {11, 20}, {12, 33}, {13, 0x01}, {14, 255}}},
+        // A Contact ID message just sent: 2715 18 1 130 01 005 7.
+        {'d', 25, "d 2.5", {{0, 0x02}, {1, 1}, {2, 0}, {3, 9}, {4, 0x02}, {9, 25}, {11, 5}}},
+    };
+    const auto h = clock("1432"), j = clock("0918");
+    shots[0].bytes.insert(shots[0].bytes.end(), h.begin(), h.end());
+    shots[1].bytes.insert(shots[1].bytes.end(), j.begin(), j.end());
+    const uint8_t cid[16] = {2, 7, 1, 5, 1, 8, 1, 1, 3, 10, 10, 1, 10, 10, 5, 7};
+    for (int i = 0; i < 16; ++i) shots[2].bytes.emplace_back(16 + i, cid[i]);
+
+    for (const StatusShot& shot : shots) {
+        StatusBlock block{};
+        for (const auto& [i, v] : shot.bytes) block[size_t(i)] = v;
+        StatusDisplay display;
+        RedrawStatus(display, block, shot.type, shot.version, kLanguageEnglish);
+        ControlSet shaping;
+        ApplyFeatureTable(shaping, shot.version, shot.type);
+        StatusWindowView view = ComposeStatusView(display, shaping);
+        view.panel0 = display.gsmTime;
+        view.panel1 = kComOk;
+        view.barRed = false;
+        StatusWindow window;
+        window.Show(view);
+        window.ApplyScale(Scale{});
+        const auto file = out / ScreenshotFileName({StatusWindowCore::kCaption, shot.caption});
+        if (!SaveWindow(window, file)) {
+            result.error = "cannot write " + file.string();
+            return result;
+        }
+        result.files.push_back(file.string());
+    }
+
+    MonitorWindow monitor;
+    monitor.SetWithAt(true);
+    monitor.SetText(QString::fromUtf8(
+        "##########2025.03.01. 14:05:09\n"
+        "AT+CSQ\n\n+CSQ: 20,0\n\nOK\n"
+        "AT+COPS?\n\n+COPS: 0,0,\"Morva Mobil\"\n\nOK\n"
+        "\nRING\n\n+CLIP: \"+36301234567\",145,\"\",0,\"\",0\n"
+        "\nRING\n\nNO CARRIER\n"
+        "\n+CMTI: \"SM\",3\n"));
+    monitor.Entry()->setText(QStringLiteral("AT+CMGR=3"));
+    monitor.ApplyScale(Scale{});
+    const auto file = out / ScreenshotFileName({MonitorWindowCore::kCaption});
+    if (!SaveWindow(monitor, file)) {
+        result.error = "cannot write " + file.string();
+        return result;
+    }
+    result.files.push_back(file.string());
     return result;
 }
 

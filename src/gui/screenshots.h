@@ -26,4 +26,14 @@ std::string ScreenshotFileName(const std::vector<std::string>& captions);
 // rendered off the screen.
 ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int deviceType, int version);
 
+// The module status window of a Tarvex (H, 9.3), a Quendor (J, 9.0) and a
+// WiFi gate ('d', 2.5, with its last Contact ID), each showing a plausible
+// status block, and the monitor window in its "Monitor+AT" form with some
+// traffic: "Modul_allapot-H_9.3.png", "Modul_allapot-J_9.0.png",
+// "Modul_allapot-d_2.5.png" and "Monitor.png" in dir.
+ScreenshotResult WriteLiveScreenshots(const std::string& dir);
+// The GSM menu's windows (module information, SMS centre, balance) with
+// sample contents.
+ScreenshotResult WriteGsmScreenshots(Program& program, const std::string& dir);
+
 }  // namespace morvane

@@ -30,6 +30,7 @@
 #include "foundation/settings_values.h"
 #include "foundation/strings.h"
 #include "gui/configurator/configurator_window.h"
+#include "gui/live/live_windows_ui.h"
 #include "link/device_link.h"
 
 namespace morvane {
@@ -73,6 +74,7 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
     WirePages();
     WireNumberList();
     WireCommands();
+    MountLiveWindows(window_, session_, host_, shell_, view_, this);
     connect(&window_, &ConfiguratorWindow::ReadRequested, this, [this] { Read(); });
     connect(&window_, &ConfiguratorWindow::SendRequested, this, [this] { Send(); });
     connect(&window_, &ConfiguratorWindow::SaveToFileRequested, this, [this] {

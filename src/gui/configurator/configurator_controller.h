@@ -68,8 +68,9 @@ public:
     bool SettingEdited(const std::string& key);
     // The number list grid shows the page's rows again.
     void ShowNumberGrid();
-    // The SIM phonebook rows of the page.
+    // The SIM phonebook rows of the page, and the grid showing them again.
     PhonebookGrid& Phonebook() { return phonebook_; }
+    void ShowPhonebook();
 
     // The device told its firmware version since the program started.
     bool Identified() const { return identified_; }
@@ -101,7 +102,6 @@ private:
     void ShowError(const std::string& what, const std::string& reason);
     void WirePages();
     void WireNumberList();
-    void ShowPhonebook();
     // The phonebook progress bar from the session.
     void ShowPhonebookBar();
     // The GSM menu and the special commands; true when the caption is one.

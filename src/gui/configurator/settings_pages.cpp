@@ -167,6 +167,7 @@ void BuildAdmin(PageFactory& f) {
     form.Button("AdminOpen", Utf("Megnyitás fájlból"));
     form.Button("MemoryLoad", Utf("Memory load"));
     form.Button("EraseChip", Utf("Erase CHIP 25Q32"));
+    form.Button("Button19", Utf("Modul állapotok"));
     QCheckBox* cid = form.Check("CheckBox14", Utf("Contact ID tábla küldése/olvasása"), true);
     cid->hide();
     // Sound and test buttons kept for service use.
