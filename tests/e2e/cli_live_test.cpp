@@ -4,6 +4,8 @@
 // typed AT commands, and the monitor switched off however the run ends.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,7 +17,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,7 +96,7 @@ TEST_F(CliLive, StatusPrintsOneJsonLinePerBlockAndStops) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(have, want);
         const std::string block = j["block"];
-        EXPECT_TRUE(std::regex_match(block, std::regex("[0-9a-f]{32}"))) << block;
+        EXPECT_TRUE(block.size() == 32 && block.find_first_not_of("0123456789abcdef") == std::string::npos) << block;
         const int byte0 = std::stoi(block.substr(0, 2), nullptr, 16);
         const int byte4 = std::stoi(block.substr(8, 2), nullptr, 16);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(j["inputs"][size_t(i)], (byte0 >> i) & 1);
@@ -106,7 +107,10 @@ TEST_F(CliLive, StatusPrintsOneJsonLinePerBlockAndStops) {
         EXPECT_EQ(j["registration"], "Registered on home network");
         EXPECT_EQ(j["state"], "No error.");
         EXPECT_TRUE(j["temperature"].is_number_integer());
-        EXPECT_TRUE(std::regex_match(j["gsm_time"].get<std::string>(), std::regex("[0-2][0-9]:[0-5][0-9]")));
+        const std::string t = j["gsm_time"].get<std::string>();
+        EXPECT_TRUE(t.size() == 5 && t[0] >= '0' && t[0] <= '2' && std::isdigit(static_cast<unsigned char>(t[1])) &&
+                    t[2] == ':' && t[3] >= '0' && t[3] <= '5' && std::isdigit(static_cast<unsigned char>(t[4])))
+            << t;
         EXPECT_TRUE(j["line_voltage"].is_null());
         EXPECT_TRUE(j["last_cid"].is_null());
     }
