@@ -218,7 +218,9 @@ TEST_F(ConfiguratorSessionGui, ReadEditSendChangesExactlyTheEditedBytes) {
 
     Program& p = OpenConfigurator();
     ASSERT_FALSE(HasFailure());
-    // From the first tick of the identity query to the end of the read.
+    // From the identity query to the end of the read. The first activation's
+    // one-time set-up (the voice slots' players) comes before the query.
+    WaitFor([&] { return Link().TxCel() != 0 || Status() == "Successful readout!"; }, 20000);
     GapMeter gaps;
     gaps.Where = [&] { return "TxCel " + std::to_string(Link().TxCel()) + ", status \"" + Status() + "\""; };
     gaps.Start();
