@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, when missing.
 set -euo pipefail
 PKGS=(cmake g++ ninja-build pkg-config
-      qt6-base-dev qt6-charts-dev qt6-multimedia-dev qt6-qpa-plugins libgl-dev
+      qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-multimedia-dev qt6-qpa-plugins libgl-dev
       libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev)
 missing=()
 for p in "${PKGS[@]}"; do

@@ -2,13 +2,13 @@
 
 #include <cctype>
 #include <charconv>
-#include <exception>
 #include <utility>
 
 #include "foundation/settings_store.h"
 #include "foundation/settings_values.h"
 #include "config/page_shaping.h"
 #include "link/port_names.h"
+#include "link/relay_protocol.h"
 #include "foundation/hex.h"
 
 namespace morvane {
@@ -80,6 +80,7 @@ Launcher::Launcher(View& view, Shell& shell, Configurator& configurator, Launche
 }
 
 Launcher::~Launcher() {
+    *alive_ = false;
     port_.OnRxChar = nullptr;
     port_.OnOpen = nullptr;
     port_.OnLost = nullptr;
@@ -379,7 +380,9 @@ void Launcher::StateStep() {
             const std::string place = Read("User_Place");
             if (!place.empty()) controls_.SetText("RadioGroup1", place);
             relayWait_ = 20;
-            if (Read("User_MAC").size() > 4) RelaySendProbe();
+            std::string mac = Read("User_MAC");
+            if (relay_) mac = relay_->Mac().value_or(mac);
+            if (mac.size() > 4) RelaySendProbe();
         }
         rxCount_ = 0;
         break;
@@ -449,46 +452,46 @@ void Launcher::CheckBox21Click() {
 // ---------------------------------------------------------------- relay
 
 void Launcher::TakeRelayKey(const std::string& reply) {
-    if (!relay_ || reply.size() <= 36) return;
-    size_t end = 36;
-    while (end < reply.size() && std::isdigit(static_cast<unsigned char>(reply[end]))) ++end;
-    uint32_t key = 0;
-    auto [ptr, ec] = std::from_chars(reply.data() + 36, reply.data() + end, key);
-    if (ec == std::errc() && ptr != reply.data() + 36) relay_->SetKey(key);
+    if (!relay_) return;
+    if (const std::optional<uint32_t> key = KeyOfReply(reply)) relay_->SetKey(*key);
+}
+
+RelayDone Launcher::Guarded(std::function<void(const HttpReply&)> f) {
+    std::weak_ptr<bool> alive = alive_;
+    return [alive, f = std::move(f)](const HttpReply& reply) {
+        if (alive.lock()) f(reply);
+    };
 }
 
 void Launcher::RelayPoll() {
-    if (!relay_) return;
-    std::string reply;
-    try {
-        reply = relay_->ReadRx();
-    } catch (const std::exception& e) {
-        ShowOnce(lastRelayMessage_, e.what());
-        return;
-    }
-    lastRelayMessage_.clear();
-    if (reply.starts_with("AES=")) {
-        TakeRelayKey(reply);
-    } else if (reply.starts_with("P400")) {
-        std::optional<std::vector<uint8_t>> bytes = HexToBytes(std::string_view(reply).substr(4));
-        if (!bytes || bytes->empty()) return;  // no answer bytes: an empty reply
-        rxCount_ = 0;
-        ReceiveBytes(*bytes);
-    }
+    // A poll still on its way answers for this one too.
+    if (!relay_ || relay_->ReadPending()) return;
+    relay_->ReadRx(Guarded([this](const HttpReply& r) {
+        if (!r.ok) {
+            ShowOnce(lastRelayMessage_, r.error);
+            return;
+        }
+        lastRelayMessage_.clear();
+        if (r.body.starts_with(kReplyKey)) {
+            TakeRelayKey(r.body);
+        } else if (const std::optional<std::vector<uint8_t>> bytes = AnswerOfReply(r.body)) {
+            rxCount_ = 0;
+            ReceiveBytes(*bytes);
+        }
+    }));
 }
 
 void Launcher::RelaySendProbe() {
     if (!relay_) return;
-    std::string reply;
-    try {
-        reply = relay_->SendData(BytesToHex(kProbeFrame));
-    } catch (const std::exception& e) {
-        ShowOnce(lastRelayMessage_, e.what());
-        return;
-    }
-    lastRelayMessage_.clear();
-    if (reply.starts_with("AES=")) TakeRelayKey(reply);
-    else if (reply.starts_with("P408") || reply.starts_with("P401")) relayCountdown_ = 20;
+    relay_->SendData(BytesToHex(kProbeFrame), Guarded([this](const HttpReply& r) {
+        if (!r.ok) {
+            ShowOnce(lastRelayMessage_, r.error);
+            return;
+        }
+        lastRelayMessage_.clear();
+        if (r.body.starts_with(kReplyKey)) TakeRelayKey(r.body);
+        else if (IsConfigurationReply(r.body)) relayCountdown_ = 20;
+    }));
 }
 
 // ---------------------------------------------------------------- user actions
@@ -541,13 +544,12 @@ void Launcher::RadioGroup1Click(int index) {
         return;
     }
     shell_.ShowModal("Tuserpass");
-    if (!relay_) return;
-    try {
-        std::string reply = relay_->Login();
-        if (reply.starts_with("AES=")) TakeRelayKey(reply);
-    } catch (const std::exception& e) {
-        view_.Message(e.what());
-    }
+    // "Exit" of the account window took the choice back to "USB".
+    if (!relay_ || connectionType_ != 2) return;
+    relay_->Login(Guarded([this](const HttpReply& r) {
+        if (!r.ok) view_.Message(r.error);
+        else if (r.body.starts_with(kReplyKey)) TakeRelayKey(r.body);
+    }));
 }
 
 void Launcher::Button2Click() {

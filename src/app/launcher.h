@@ -23,6 +23,8 @@
 //                       was lost, empty while the port works
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,24 +36,32 @@
 #include "foundation/startup.h"
 #include "foundation/view.h"
 #include "link/async_comm.h"
+#include "link/relay_line.h"
 
 namespace morvane {
 
-// The launcher's access to the Internet relay. Each call posts one request
-// and returns the reply body; a failure throws std::exception, whose text the
-// launcher shows. The client builds the account fields ("v=3", "email=",
-// "password=", "macaddr=", "myown=") itself.
+// The launcher's access to the Internet relay. Each call posts one request;
+// `done` runs with the reply, or with the failure whose text the launcher
+// shows, once the relay has answered (on the launcher's thread: the window
+// never waits for the network). The client builds the account fields ("v=3",
+// "email=", "password=", "macaddr=", "myown=") itself.
+using RelayDone = std::function<void(const HttpReply&)>;
 class RelayClient {
 public:
     virtual ~RelayClient() = default;
     // "Read RX": asks the relay for the device's answers.
-    virtual std::string ReadRx() = 0;
+    virtual void ReadRx(RelayDone done) = 0;
     // Sends device bytes, given as upper-case hexadecimal text ("c=").
-    virtual std::string SendData(const std::string& hex) = 0;
+    virtual void SendData(const std::string& hex, RelayDone done) = 0;
     // The account login after the account window closed.
-    virtual std::string Login() = 0;
+    virtual void Login(RelayDone done) = 0;
     // The key of the password transform, from an "AES=" reply.
     virtual void SetKey(uint32_t key) = 0;
+    // A "Read RX" is still on its way: the next one due is left out.
+    virtual bool ReadPending() const { return false; }
+    // The MAC the requests carry when it is not the stored "User_MAC" (one
+    // typed by hand in the account window); nullopt: the stored one.
+    virtual std::optional<std::string> Mac() const { return std::nullopt; }
 };
 
 struct LauncherEnv {
@@ -181,6 +191,8 @@ private:
     void RelayPoll();
     void RelaySendProbe();
     void TakeRelayKey(const std::string& reply);
+    // Runs `f` with the reply unless the launcher has gone meanwhile.
+    RelayDone Guarded(std::function<void(const HttpReply&)> f);
     bool IsSearching() const { return state_ >= kSearchOpen && state_ <= kSearchEvaluate; }
 
     View& view_;
@@ -223,6 +235,8 @@ private:
     // Last message shown for a port or relay problem (shown once per text).
     std::string lastPortMessage_;
     std::string lastRelayMessage_;
+    // Relay replies arriving after the launcher is gone are dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace morvane

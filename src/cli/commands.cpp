@@ -202,6 +202,7 @@ int RunCommand(const Options& o) {
     if (o.command == "gsm") return GsmCommand(o);
     if (o.command == "restart") return RestartCommand(o);
     if (o.command == "clock-sync") return ClockSyncCommand(o);
+    if (o.command == "account") return AccountCommand(o);
     if (o.command == "log") return LogCommand(o);
     if (o.command == "signal") return SignalCommand(o);
     return kExitUsage;

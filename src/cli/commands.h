@@ -9,7 +9,7 @@ namespace morvane::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitDiffer = 1;      // diff: the settings differ
 constexpr int kExitUsage = 2;
-constexpr int kExitNoDevice = 3;    // nothing answered, or the port cannot be opened
+constexpr int kExitNoDevice = 3;    // nothing answered, the port cannot be opened, or the relay refused or failed
 constexpr int kExitTransfer = 4;    // "ERROR Communication", or a verify that found a difference
 constexpr int kExitFile = 5;        // a file that cannot be read or written
 constexpr int kExitRefused = 6;     // the write was not confirmed
@@ -17,6 +17,7 @@ constexpr int kExitRefused = 6;     // the write was not confirmed
 struct Options {
     std::optional<std::string> port;
     std::optional<std::string> sim;
+    std::optional<std::string> relay;  // --relay URL: the device over the Internet relay
     int timeoutSeconds = 30;
     std::optional<std::string> startDir;
     std::optional<std::string> trace;
@@ -47,6 +48,7 @@ int RestartCommand(const Options& o);
 int ClockSyncCommand(const Options& o);
 int StatusCommand(const Options& o);    // live_commands.cpp
 int MonitorCommand(const Options& o);
+int AccountCommand(const Options& o);   // relay_commands.cpp
 int LogCommand(const Options& o);       // log_commands.cpp
 int SignalCommand(const Options& o);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -14,15 +15,19 @@
 
 #include "app/configurator_session.h"
 #include "app/launcher.h"
+#include "app/relay_wiring.h"
 #include "cli/cli_host.h"
 #include "cli/commands.h"
 #include "foundation/device_types.h"
+#include "foundation/hex.h"
 #include "foundation/settings_store.h"
 #include "foundation/settings_values.h"
 #include "foundation/sim_process.h"
 #include "foundation/startup.h"
+#include "link/curl_poster.h"
 #include "link/poll_loop.h"
 #include "link/port_names.h"
+#include "link/relay_protocol.h"
 #include "link/serial_trace.h"
 
 namespace morvane::cli {
@@ -44,6 +49,29 @@ struct Detected {
 // How a run of the link ended.
 enum class LinkEnd { kDone, kLost, kLocked, kStalled };
 
+// The relay account of the command line: MORVANE_RELAY_EMAIL,
+// MORVANE_RELAY_PASSWORD and MORVANE_RELAY_MAC where set, else the settings
+// the account window stores. The password never comes from an argument.
+inline RelayAccount CliRelayAccount() {
+    RelayAccount account = StoredRelayAccount();
+    auto take = [](const char* name, std::string& field) {
+        if (const char* v = std::getenv(name); v && *v) field = v;
+    };
+    take("MORVANE_RELAY_EMAIL", account.email);
+    take("MORVANE_RELAY_PASSWORD", account.password);
+    take("MORVANE_RELAY_MAC", account.mac);
+    return account;
+}
+
+// What a refusing relay reply means, or empty for another reply.
+inline std::string RelayRefusal(const std::string& reply, const RelayAccount& account) {
+    if (reply.starts_with(kReplyWrongUser))
+        return "the relay refused the account " + account.email + ": wrong password or user (P505)";
+    if (reply.starts_with("P408"))
+        return "the relay does not take the device " + account.mac + " for this account (P408)";
+    return {};
+}
+
 class DeviceCommand {
 public:
     explicit DeviceCommand(const Options& o) : o_(o) { view_.pcCode = o.pcCode; }
@@ -52,6 +80,7 @@ public:
             session_->Link().Engine().Port().Close();
             loop_.RemovePort(session_->Link().Engine().Port());
         }
+        if (poster_) loop_.RemoveReader(poster_->NotifyFd());
     }
 
     // Opens the port and probes it as the launcher does (the same frame and
@@ -60,6 +89,7 @@ public:
     // takes it over as it is. Prints nothing on success; the exit status on
     // failure.
     std::optional<int> Detect(Detected& found) {
+        if (o_.relay) return DetectOverRelay(found);
         StartupValues startup = ComputeStartupValues(o_.startDir);
         if (o_.sim) {
             if (!sim_.Start({"--type", *o_.sim})) {
@@ -180,6 +210,10 @@ public:
         if (trace_.Active()) trace_.TxCel = [&link] { return link.TxCel(); };
         loop_.AddTimer(engine.Adas());
         loop_.AddTimer(engine.PromptTimer());
+        if (relay_) {
+            loop_.AddTimer(link.Internet().HttpRx());
+            link.Internet().HttpRx().SetEnabled(true);
+        }
         // The port is open already: the link timer runs at its pace of an
         // open link from the start (its first, longer interval is the time a
         // closed port needs to open).
@@ -220,6 +254,12 @@ public:
     void LeaveModemMode() {
         if (!session_) return;
         LinkEngine& engine = session_->Link().Engine();
+        if (relay_) {
+            // The frame goes out as device data; the relay takes it over.
+            engine.SendFrame(0x02, cmd::StatusOrLeave, 0x00, 0x00);
+            loop_.RunUntil([this] { return relay_->Line().Idle(); }, std::chrono::seconds(o_.timeoutSeconds));
+            return;
+        }
         if (!engine.Port().IsOpen()) return;
         engine.SendFrame(0x02, cmd::StatusOrLeave, 0x00, 0x00);
         loop_.RunUntil([] { return false; }, std::chrono::milliseconds(50));
@@ -277,11 +317,148 @@ public:
                       << "\n";
             return kExitTransfer;
         case LinkEnd::kStalled:
+            if (relay_) {
+                // Over the relay a stall is the relay's when its last
+                // request failed or it refused the account.
+                const Relay& r = session_->Link().Internet();
+                const std::string refusal = RelayRefusal(r.PollReply(), relay_->Account());
+                if (!r.LastError().empty() || !refusal.empty()) {
+                    std::cerr << head << lastState_ << " (TxCel): " << (refusal.empty() ? r.LastError() : refusal)
+                              << "\n";
+                    return kExitNoDevice;
+                }
+            }
             std::cerr << head << lastState_ << " (TxCel): the device stopped answering (no progress for "
                       << o_.timeoutSeconds << " s)\n";
             return kExitTransfer;
         }
         return kExitTransfer;
+    }
+
+    // Over the relay: the relay's address and the device's MAC, the account
+    // from CliRelayAccount(). The launcher's probe goes out as device data
+    // and the relay is polled for the answer on the configurator's
+    // schedule; the probe is repeated every 2.5 s. The relay's refusals and
+    // a relay that cannot be reached end the detection at once.
+    std::optional<int> DetectOverRelay(Detected& found) {
+        const RelayAccount account = CliRelayAccount();
+        if (account.email.empty() || account.password.empty()) {
+            std::cerr << "error: no relay account: set MORVANE_RELAY_EMAIL and MORVANE_RELAY_PASSWORD (or choose "
+                         "the account in the program's account window)\n";
+            return kExitUsage;
+        }
+        if (account.mac.empty()) {
+            std::cerr << "error: no device chosen: set MORVANE_RELAY_MAC to one of the MACs \"account login\" "
+                         "lists\n";
+            return kExitUsage;
+        }
+        StartupValues startup = ComputeStartupValues(o_.startDir);
+        startup.RelayUrl = *o_.relay;
+        if (o_.trace && !trace_.Start(*o_.trace)) {
+            std::cerr << "error: cannot write the trace: " << trace_.Error() << "\n";
+            return kExitFile;
+        }
+        poster_ = std::make_unique<CurlPoster>();
+        poster_->SetTimeouts(std::min(o_.timeoutSeconds, CurlPoster::kConnectSeconds), o_.timeoutSeconds);
+        relay_ = std::make_unique<ProgramRelay>(*poster_, startup);
+        relay_->SetAccountSource([account] { return account; });
+        loop_.AddReader(poster_->NotifyFd(), [this] { poster_->Deliver(); });
+        portName_ = "relay " + account.mac;
+        found.portName = portName_;
+
+        session_ = std::make_unique<ConfiguratorSession>(view_, RegistryKey(), startup.StartDirectory);
+        Configurator& form = session_->Form();
+        form.ModeCode = Settings::ModeCode();
+        form.ConnectionType = DeviceContext::kInternet;
+        form.StartAction = Configurator::kStartNothing;
+        session_->ApplyLinkSettings("");
+        relay_->Attach(session_->Link());
+        Relay& relay = session_->Link().Internet();
+        if (trace_.Active()) {
+            relayTrace_.push_back(relay.DataRequest().Connect([this](const std::string& hex) {
+                if (const auto bytes = HexToBytes(hex)) trace_.Sent(*bytes);
+            }));
+            relayTrace_.push_back(relay.Answer().Connect([this](const std::vector<uint8_t>& bytes) { trace_.Received(bytes); }));
+        }
+
+        RelayLine& line = relay_->Line();
+        std::array<uint8_t, 6> rx{};
+        int rxCount = 0;
+        int letter = 0;
+        std::string failure;
+        // The launcher's answer rule on the bytes of a "P400" reply.
+        auto take = [&](const HttpReply& r) {
+            if (!r.ok) {
+                failure = r.error;
+                return;
+            }
+            if (std::string refusal = RelayRefusal(r.body, account); !refusal.empty()) {
+                failure = refusal;
+                return;
+            }
+            if (const std::optional<uint32_t> key = KeyOfReply(r.body)) line.SetKey(*key);
+            const std::optional<std::vector<uint8_t>> bytes = AnswerOfReply(r.body);
+            if (!bytes) return;
+            rxCount = 0;
+            for (const uint8_t b : *bytes) {
+                if (rxCount == int(rx.size())) {
+                    rxCount = 0;
+                    return;
+                }
+                rx[size_t(rxCount++)] = b;
+            }
+            if (rxCount != int(rx.size())) return;
+            const int check = (rx[0] + rx[1] + rx[2] + rx[3] - 1) & 0xFF;
+            if (rx[5] == check && rx[4] == 255 - rx[5]) letter = rx[3];
+        };
+        auto send = [&](RelayRequest kind, const std::string& hex) {
+            RelayLine::Call call;
+            call.kind = kind;
+            call.hex = hex;
+            call.done = take;
+            line.Send(std::move(call));
+        };
+        CoreTimer probe("relay probe", 100, true);
+        int countdown = 0;
+        probe.OnTimer = [&] {
+            if (countdown == 0 || --countdown == kPollCountdownAfterSend - 25) {
+                send(RelayRequest::Data, BytesToHex(Launcher::kProbeFrame));
+                countdown = kPollCountdownAfterSend;
+                return;
+            }
+            if (PollDue(countdown, 1) && !line.Pending(RelayRequest::Poll)) send(RelayRequest::Poll, {});
+        };
+        loop_.AddTimer(probe);
+        probe.Fire();
+        loop_.RunUntil([&] { return letter != 0 || !failure.empty(); }, std::chrono::seconds(o_.timeoutSeconds));
+        loop_.RemoveTimer(probe);
+        if (letter == 0) line.CancelAll();
+        lostConnection_ = session_->Link().Engine().PortLost().Connect([this](int state, const std::string& why) {
+            lostState_ = state;
+            lostReason_ = why;
+        });
+        if (!failure.empty()) {
+            std::cerr << "error: " << failure << "\n";
+            return kExitNoDevice;
+        }
+        if (letter == 0) {
+            std::cerr << "error: no device answered through the relay " << *o_.relay << " (" << account.mac
+                      << ") within " << o_.timeoutSeconds << " s\n";
+            return kExitNoDevice;
+        }
+        // Requests of the probe still on their way are answered first: a key
+        // they bring is the configurator's too.
+        loop_.RunUntil([&] { return line.Idle(); }, std::chrono::seconds(o_.timeoutSeconds));
+        line.CancelAll();  // nothing may call back into this function's state later
+        found.letter = letter;
+        const std::string stored = SettingsStore::Read(RegistryKey(), "Device");
+        const LauncherEnv env;
+        const std::string filter = EffectiveDeviceFilter(stored.empty() ? "0" : stored, env.brandCode, "");
+        if (const auto info = LookupDeviceType(letter, env.productNames, filter)) {
+            found.letter = info->configuratorType ? info->configuratorType : info->deviceType;
+            found.product = info->productText;
+        }
+        return std::nullopt;
     }
 
 private:
@@ -290,6 +467,11 @@ private:
     SimProcess sim_;
     SerialTrace trace_;
     PollLoop loop_;
+    // Over the relay (--relay): the transport and the line, made before the
+    // session and ended after it.
+    std::unique_ptr<CurlPoster> poster_;
+    std::unique_ptr<ProgramRelay> relay_;
+    std::vector<Connection> relayTrace_;
     std::string portName_;
     int lastState_ = 0;
     int lostState_ = -1;

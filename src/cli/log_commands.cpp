@@ -1,18 +1,136 @@
-#include <iostream>
+// The event log and the signal strength history on the command line: the
+// log read into a CSV file as "Export CSV" writes it, "Event DELETE", and the
+// full history read into a file of one value per line. Each runs on the same
+// session and sequences as the windows.
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "app/log_windows.h"
 #include "cli/commands.h"
 #include "cli/device_command.h"
+#include "foundation/text_io.h"
 
 namespace morvane::cli {
 
-int LogCommand(const Options&) {
-    std::cerr << "error: log is not available yet\n";
-    return kExitTransfer;
+namespace {
+
+std::optional<int> Connect(DeviceCommand& cmd) {
+    Detected found;
+    if (auto status = cmd.Detect(found)) return status;
+    return cmd.Identify(found);
 }
 
-int SignalCommand(const Options&) {
-    std::cerr << "error: signal is not available yet\n";
-    return kExitTransfer;
+// An output path that the atomic write would refuse (a folder, a FIFO, a
+// device node) is named before the device is asked.
+std::optional<int> CheckOutput(const std::string& path) {
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (ec || st.type() == std::filesystem::file_type::not_found || st.type() == std::filesystem::file_type::regular)
+        return std::nullopt;
+    std::cerr << "error: " << path << ": " << FileErrorText(kNotRegularFile) << "\n";
+    return kExitFile;
+}
+
+// A count on one line of standard error, rewritten as it grows, when
+// standard error is a terminal.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::string what) : what_(std::move(what)), shown_(isatty(STDERR_FILENO) == 1) {}
+    ~ProgressLine() { Done(); }
+    // At most ten times a second.
+    void Show(int count) {
+        if (!shown_) return;
+        count_ = count;
+        const auto now = Clock::now();
+        if (written_ >= 0 && now - at_ < std::chrono::milliseconds(100)) return;
+        Write(now);
+    }
+    void Done() {
+        if (!shown_ || count_ < 0) return;
+        if (written_ != count_) Write(Clock::now());
+        std::cerr << "\n";
+        count_ = written_ = -1;
+    }
+
+private:
+    void Write(Clock::time_point now) {
+        at_ = now;
+        written_ = count_;
+        std::cerr << "\r" << what_ << ": " << count_ << std::flush;
+    }
+
+    std::string what_;
+    bool shown_;
+    int count_ = -1;
+    int written_ = -1;
+    Clock::time_point at_{};
+};
+
+int WriteFailed(const FileResult& r) {
+    std::cerr << "error: " << r.error << "\n";
+    return kExitFile;
+}
+
+int EraseLog(const Options& o) {
+    DeviceCommand cmd(o);
+    // Nothing is sent before the answer.
+    if (!cmd.View().Confirm(kEraseQuestion)) {
+        std::cerr << "error: the erase was not confirmed\n";
+        return kExitRefused;
+    }
+    if (auto status = Connect(cmd)) return *status;
+    DeviceLink& link = cmd.Session().Link();
+    bool erased = false;
+    Connection c = link.Log().Erased().Connect([&erased] { erased = true; });
+    link.Log().Erase();
+    if (auto status = cmd.Run("event log erase", [&] { return erased && link.TxCel() == 0; })) return *status;
+    std::cerr << "note: the event log and the signal strength history were erased; the device restarts\n";
+    return kExitOk;
+}
+
+int ReadLog(const Options& o) {
+    const std::string& path = *o.csv;
+    if (auto status = CheckOutput(path)) return *status;
+    DeviceCommand cmd(o);
+    if (auto status = Connect(cmd)) return *status;
+    LogWindowCore log(cmd.Session());
+    EventLog& link = cmd.Session().Link().Log();
+    ProgressLine progress("event log records read");
+    Connection c = log.RowsChanged().Connect([&](int) { progress.Show(log.Table().RowCount()); });
+    log.Read();
+    // A record that arrives is movement, whatever the request state does.
+    if (auto status = cmd.Run("event log read", [&] { return !log.Reading(); }, [&] { return link.LogRow(); }))
+        return *status;
+    progress.Done();
+    if (FileResult r = log.ExportCsv(path); !r.ok) return WriteFailed(r);
+    std::cerr << "note: " << log.Table().RowCount() << " event log records read\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+int LogCommand(const Options& o) { return o.erase ? EraseLog(o) : ReadLog(o); }
+
+int SignalCommand(const Options& o) {
+    const std::string& path = *o.csv;
+    if (auto status = CheckOutput(path)) return *status;
+    DeviceCommand cmd(o);
+    if (auto status = Connect(cmd)) return *status;
+    SignalWindowCore history(cmd.Session());
+    ProgressLine progress("signal strength values read");
+    Connection c = history.PointsAdded().Connect([&](int) { progress.Show(int(history.Points().size())); });
+    history.Read();
+    if (auto status = cmd.Run("signal strength history read", [&] { return !history.Reading(); },
+                              [&] { return int(history.Points().size()); }))
+        return *status;
+    progress.Done();
+    if (FileResult r = history.ExportCsv(path); !r.ok) return WriteFailed(r);
+    std::cerr << "note: " << history.Points().size() << " signal strength values read\n";
+    return kExitOk;
 }
 
 }  // namespace morvane::cli

@@ -14,8 +14,10 @@ namespace {
 using namespace morvane::cli;
 
 const char* kUsage =
-    "usage: morvane-cli [--port PATH | --sim LETTER] [--timeout SECONDS] [--trace FILE] [--start-dir DIR]\n"
-    "                   [--type LETTER] [--version N] [--pc-code CODE] [--yes] COMMAND ...\n"
+    "usage: morvane-cli [--port PATH | --sim LETTER | --relay URL] [--timeout SECONDS] [--trace FILE]\n"
+    "                   [--start-dir DIR] [--type LETTER] [--version N] [--pc-code CODE] [--yes] COMMAND ...\n"
+    "  --relay URL: the device over the Internet relay; the account from MORVANE_RELAY_EMAIL,\n"
+    "  MORVANE_RELAY_PASSWORD and MORVANE_RELAY_MAC, else from the settings\n"
     "commands:\n"
     "  detect                              name the device on the port\n"
     "  read --out FILE.dat                 read the configuration into a file\n"
@@ -36,7 +38,8 @@ const char* kUsage =
     "  restart                             restart the device\n"
     "  clock-sync                          set the device's clock from this computer\n"
     "  log --csv FILE | log --erase        the event log into a CSV file, or erased\n"
-    "  signal --csv FILE                   the signal strength history, one value per line";
+    "  signal --csv FILE                   the signal strength history, one value per line\n"
+    "  account login                       the relay account's devices, one mac=... place=... line each";
 
 int Usage(const std::string& why) {
     if (!why.empty()) std::cerr << "morvane-cli: " << why << "\n";
@@ -45,7 +48,7 @@ int Usage(const std::string& why) {
 }
 
 bool NeedsValue(const std::string& a) {
-    return a == "--port" || a == "--sim" || a == "--timeout" || a == "--start-dir" || a == "--trace" ||
+    return a == "--port" || a == "--sim" || a == "--relay" || a == "--timeout" || a == "--start-dir" || a == "--trace" ||
            a == "--out" || a == "--type" || a == "--version" || a == "--base" || a == "--pc-code" ||
            a == "--cycles" || a == "--seconds" || a == "--at" || a == "--csv";
 }
@@ -61,6 +64,10 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
             if (a == "--port") {
                 if (v.empty()) return Usage("--port needs a port name or device path");
                 o.port = v;
+            } else if (a == "--relay") {
+                if (!v.starts_with("http://") && !v.starts_with("https://"))
+                    return Usage("--relay takes an http:// or https:// address");
+                o.relay = v;
             } else if (a == "--pc-code") o.pcCode = v;
             else if (a == "--sim") o.sim = v;
             else if (a == "--start-dir") o.startDir = v;
@@ -115,6 +122,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         }
     }
     if (o.port && o.sim) return Usage("--port and --sim exclude each other");
+    if (o.relay && (o.port || o.sim)) return Usage("--relay excludes --port and --sim");
     if (o.sim && o.sim->size() != 1) return Usage("--sim takes one type letter");
     if (o.command.empty()) return Usage("no command given");
     if (o.base && o.command != "encode") return Usage("--base goes with encode");
@@ -168,6 +176,10 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         }
         return Usage("unknown gsm subcommand " + sub);
     }
+    if (o.command == "account") {
+        if (o.files.size() != 1 || o.files[0] != "login" || o.out) return Usage("account takes login");
+        return std::nullopt;
+    }
     if (o.command == "export-memory") {
         if (o.files.size() > 1 || !o.out) return Usage("export-memory takes [FILE.dat] --out FILE");
         return std::nullopt;
@@ -178,6 +190,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
 // Input files must be regular files: a FIFO would be waited on for ever.
 std::optional<int> CheckInputs(const Options& o) {
     std::vector<std::string> inputs = o.files;
+    // account takes a word, no file.
+    if (o.command == "account") inputs.clear();
     // gsm takes words; only "phonebook write" names a file.
     if (o.command == "gsm") {
         inputs.clear();

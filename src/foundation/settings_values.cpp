@@ -11,7 +11,8 @@ const std::vector<SettingDef>& AllSettings() {
     static const std::vector<SettingDef> all = {
         ComPort,  Language,  UsbBlue,   Mode,      Device,        StartDate, StartDir,  ContactIdSend,
         Confirm,  Custom,    Company,   Monitor,   TestPhone,     UserEmail, UserPsw,   UserMac,
-        UserPlace, WifiSsid, WifiPsw,   BlueToothPort, WebEmail,  WebPass,   WebPlanIdMobile};
+        UserPlace, WifiSsid, WifiPsw,   BlueToothPort, WebEmail,  WebPass,   WebPlanIdMobile,
+        RelayUrl,  AccountUrl};
     return all;
 }
 

@@ -38,6 +38,10 @@ inline constexpr SettingDef BlueToothPort{"BlueToothPORT", ""};
 inline constexpr SettingDef WebEmail{"web_email", ""};
 inline constexpr SettingDef WebPass{"web_pass", ""};
 inline constexpr SettingDef WebPlanIdMobile{"web_planIDmobile", ""};
+// The relay's and the account service's addresses when the build brings
+// none ("serverIP.txt" still replaces the relay's).
+inline constexpr SettingDef RelayUrl{"RelayURL", ""};
+inline constexpr SettingDef AccountUrl{"AccountURL", ""};
 }  // namespace setting
 
 // All values above, in this order.

@@ -90,7 +90,7 @@ RelayChoice ReadServerIp(const std::string& startDir, const std::string& builtIn
     if (!fs::exists(path, ec)) return out;
     auto lines = ReadTextLines(path);
     std::string line = (lines && !lines->empty()) ? (*lines)[0] : std::string();
-    if (line.starts_with("http://"))
+    if (line.starts_with("http://") || line.starts_with("https://"))
         out.url = line;
     else
         out.message = "BAD IP: " + line;

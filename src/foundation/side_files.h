@@ -33,9 +33,9 @@ struct SpecFunc {
 SpecFunc ReadSpecFunc(const std::string& startDir);
 
 // "serverIP.txt": the first line replaces the built-in relay address when it
-// begins with exactly "http://"; any other line is refused with the message
-// "BAD IP: " followed by the line, for the caller to show. No file: the
-// built-in address and no message.
+// begins with exactly "http://" or "https://"; any other line is refused with
+// the message "BAD IP: " followed by the line, for the caller to show. No
+// file: the built-in address and no message.
 inline constexpr const char* ServerIpFile = "serverIP.txt";
 struct RelayChoice {
     std::string url;

@@ -7,6 +7,8 @@
 #include <random>
 
 #include "foundation/settings_store.h"
+#include "foundation/settings_values.h"
+#include "morvane/build_info.h"
 #include "foundation/side_files.h"
 #include "foundation/text_io.h"
 
@@ -23,6 +25,28 @@ std::string WithoutTrailingSeparator(std::string path) {
 }
 
 }  // namespace
+
+const std::string BuiltInRelayUrl = kBuiltInRelayUrl;
+
+std::string DefaultRelayUrl() {
+    const std::string stored = Settings::Raw(setting::RelayUrl);
+    return stored.empty() ? BuiltInRelayUrl : stored;
+}
+
+std::string AccountServiceUrl(const std::string& relayUrl) {
+    if (std::string stored = Settings::Raw(setting::AccountUrl); !stored.empty()) return stored;
+    if (*kBuiltInAccountUrl) return kBuiltInAccountUrl;
+    return AccountUrlBeside(relayUrl);
+}
+
+std::string AccountUrlBeside(const std::string& relayUrl) {
+    const size_t scheme = relayUrl.find("://");
+    if (scheme == std::string::npos || scheme == 0) return {};
+    const size_t path = relayUrl.find_first_of("/?#", scheme + 3);
+    const std::string origin = relayUrl.substr(0, path);
+    if (origin.size() <= scheme + 3) return {};
+    return origin + AccountPath;
+}
 
 const std::string& RegistryKey() {
     static const std::string key = MakeRegistryKey(ProgramName);
@@ -83,7 +107,7 @@ StartupValues ComputeStartupValues(const std::optional<std::string>& startDirOpt
     v.InstanceNumber = DrawInstanceNumber();
     v.PortOverride = ReadSpecFunc(v.StartDirectory).portOverride;
     v.ComPortItems = MakeComPortItems();
-    RelayChoice relay = ReadServerIp(v.StartDirectory, BuiltInRelayUrl);
+    RelayChoice relay = ReadServerIp(v.StartDirectory, DefaultRelayUrl());
     v.RelayUrl = relay.url;
     v.RelayMessage = relay.message;
     return v;

@@ -24,8 +24,21 @@ inline const std::array<std::string, 6> ProductNames = {
 inline constexpr int DefaultLanguage = 1;
 // The "mode" value that unlocks the service commands.
 inline const std::string AdvancedModeCode = "5830614";
-// The relay used unless "serverIP.txt" names another.
-inline const std::string BuiltInRelayUrl = "http://relay.morvane.example/prog/control_prog.php/";
+// The relay address of the build (MORVANE_RELAY_URL); empty when it names none.
+extern const std::string BuiltInRelayUrl;
+// The paths of the relay and of the account service on their host.
+inline constexpr const char* RelayPath = "/prog/control_prog.php/";
+inline constexpr const char* AccountPath = "/prog/control_prog.php";
+// The relay used unless "serverIP.txt" names another: the "RelayURL"
+// setting, else the build's; empty when neither is set.
+std::string DefaultRelayUrl();
+// The account service's address: the "AccountURL" setting, else the build's
+// (MORVANE_ACCOUNT_URL), else the relay's scheme and host with AccountPath;
+// empty when there is no relay address either.
+std::string AccountServiceUrl(const std::string& relayUrl);
+// The relay's scheme and host with AccountPath; empty for a text that is no
+// address.
+std::string AccountUrlBeside(const std::string& relayUrl);
 // Key path of the program's settings: "\software\GSM\Morvane".
 const std::string& RegistryKey();
 
@@ -50,7 +63,7 @@ struct StartupValues {
     std::string StartDirectory;     // folder of the side files, no trailing separator
     int32_t InstanceNumber = 0;     // 0 <= n < InstanceNumberLimit, sent to the relay as "myown="
     std::string PortOverride;       // from "specfunc.txt" line 2, or empty
-    std::string RelayUrl;           // built-in, or from "serverIP.txt"
+    std::string RelayUrl;           // DefaultRelayUrl(), or from "serverIP.txt"; may be empty
     std::string RelayMessage;       // "BAD IP: ..." when "serverIP.txt" was refused, else empty
     std::vector<std::string> ComPortItems;  // "COM1" .. "COM512"
 };

@@ -1,12 +1,13 @@
 // morvane: the configuration and service program.
 //
-//   morvane [--sim LETTER] [--start-dir DIR] [ADMIN|OSTREL]
+//   morvane [--sim LETTER] [--relay-sim] [--start-dir DIR] [ADMIN|OSTREL]
 //   morvane --screenshot DIR [--type LETTER] [--version N]
 //
 // --sim starts the simulated device program with that type letter and polls
-// its pseudo-terminal instead of a serial port. --screenshot renders the
-// launcher and every page of the configurator shaped for a device type to PNG
-// files in DIR and exits.
+// its pseudo-terminal instead of a serial port. --relay-sim starts the local
+// relay service and takes it as the relay of the "Internet" connection. --screenshot renders the
+// launcher and every page of the configurator shaped for a device type, the
+// module status window and the monitor window to PNG files in DIR and exits.
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -33,12 +34,15 @@ namespace {
 
 void Usage() {
     std::fputs(
-        "usage: morvane [--sim LETTER] [--start-dir DIR] [ADMIN|OSTREL]\n"
+        "usage: morvane [--sim LETTER] [--relay-sim] [--start-dir DIR] [ADMIN|OSTREL]\n"
         "       morvane --screenshot DIR [--type LETTER] [--version N]\n"
         "  --sim LETTER     run against a simulated device of that type (H, N, Q, K, ...)\n"
+        "  --relay-sim      \"Internet\" through the local relay service (account\n"
+        "                   demo@morvane.example, password demo)\n"
         "  --screenshot DIR write PNG images of the launcher and every configurator page\n"
         "                   for the device type (default H) and firmware version\n"
-        "                   (default 93, meaning 9.3) into DIR, then exit\n"
+        "                   (default 93, meaning 9.3), of the module status window and\n"
+        "                   of the monitor window into DIR, then exit\n"
         "  --start-dir DIR  folder of the side files and the program's output files\n"
         "  ADMIN            advanced mode\n"
         "  OSTREL           accept every device model\n",
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
     // Qt has taken its own options out of the list.
     std::vector<std::string> args;
     std::string simType;
+    bool relaySim = false;
     std::string shotDir;
     std::string shotType = "H";
     std::string shotVersion = "93";
@@ -120,7 +125,9 @@ int main(int argc, char** argv) {
             }
         }
         if (taken) continue;
-        if (a == "--sim") {
+        if (a == "--relay-sim") {
+            relaySim = true;
+        } else if (a == "--sim") {
             if (i + 1 >= qargs.size()) {
                 std::fputs("morvane: --sim needs a type letter\n", stderr);
                 return 2;
@@ -160,8 +167,7 @@ int main(int argc, char** argv) {
         morvane::Program program(std::move(shotEnv));
         morvane::ScreenshotResult shots =
             morvane::WriteScreenshots(program, shotDir, static_cast<unsigned char>(shotType[0]), int(*version));
-        // The module status window, the monitor window and the GSM menu's
-        // windows beside the pages.
+        // The module status window and the monitor window beside the pages.
         if (shots.error.empty()) {
             morvane::ScreenshotResult live = morvane::WriteLiveScreenshots(shotDir);
             shots.files.insert(shots.files.end(), live.files.begin(), live.files.end());
@@ -195,12 +201,25 @@ int main(int argc, char** argv) {
         env.startup.PortOverride = sim.PortPath();
     }
 
+    morvane::SimProcess relay;
+    if (relaySim) {
+        if (!relay.Start({}, morvane::SimProcess::ProgramDir() + "/morvane-relaysim")) {
+            QMessageBox::critical(nullptr, QString::fromStdString(morvane::ProgramName),
+                                  QString::fromStdString(relay.Error()));
+            return 1;
+        }
+        env.startup.RelayUrl = relay.PortPath();
+    }
+
     int rc = 0;
     {
         morvane::Program program(std::move(env));
+        // The local service is the account service too.
+        if (relaySim) program.RelayLink().Line().SetAccountUrl(morvane::AccountUrlBeside(relay.PortPath()));
         program.Start();
         rc = QApplication::exec();
     }
     sim.Stop();
+    relay.Stop();
     return rc;
 }

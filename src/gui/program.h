@@ -6,14 +6,18 @@
 #include <memory>
 
 #include "config/configurator.h"
+#include "app/account_login.h"
 #include "app/configurator_session.h"
 #include "app/launcher.h"
+#include "app/relay_wiring.h"
 #include "gui/host/qt_host.h"
 #include "gui/window_set_ui.h"
+#include "link/curl_poster.h"
 
 namespace morvane {
 
 class ConfiguratorController;
+class QtRelayHost;
 
 class Program {
 public:
@@ -35,13 +39,20 @@ public:
     QtHost& Host() { return host_; }
     QtView& View() { return view_; }
     QtShell& Shell() { return shell_; }
+    ProgramRelay& RelayLink() { return relay_; }
+    AccountLogin& Account() { return account_; }
 
 private:
     QtView view_;
     QtShell shell_;
+    // The relay's transport: its requests run on a worker thread of their own.
+    CurlPoster poster_;
     ConfiguratorSession session_;
+    ProgramRelay relay_;
+    AccountLogin account_;
     Launcher launcher_;
     QtHost host_;
+    std::unique_ptr<QtRelayHost> relayHost_;
     std::unique_ptr<WindowSetUi> windows_;
     std::unique_ptr<ConfiguratorController> controller_;
 };

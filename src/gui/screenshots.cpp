@@ -38,6 +38,7 @@
 #include "app/live_windows.h"
 #include "gui/live/monitor_window.h"
 #include "gui/live/status_window.h"
+#include "gui/log/log_screens.h"
 
 namespace morvane {
 
@@ -232,6 +233,7 @@ ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int 
     }
     window.hide();
     window.setAttribute(Qt::WA_DontShowOnScreen, false);
+    if (result.error.empty()) result.error = WriteLogScreenshots(dir, result.files);
     return result;
 }
 

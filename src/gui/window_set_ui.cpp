@@ -14,6 +14,7 @@
 #include "gui/launcher/launcher_window.h"
 #include "gui/host/qt_host.h"
 #include "gui/launcher/usbset_window.h"
+#include "gui/relay/account_window.h"
 #include "foundation/window_set.h"
 
 namespace morvane {
@@ -51,7 +52,8 @@ bool WindowSetUi::IsFrontWindow(const std::string& className) {
     return className == "TQ7Form1" || className == "TDPhone1" || className == "Tdoor" || className == "TQ7IO8";
 }
 
-WindowSetUi::WindowSetUi(Launcher& launcher, ConfiguratorSession& session, QtHost& host, QtShell& shell) {
+WindowSetUi::WindowSetUi(Launcher& launcher, ConfiguratorSession& session, QtHost& host, QtShell& shell,
+                         AccountLogin* account) {
     Configurator& configurator = session.Form();
     // Closing a front window closes the launcher, which ends the program.
     auto closeLauncher = [this] {
@@ -77,6 +79,8 @@ WindowSetUi::WindowSetUi(Launcher& launcher, ConfiguratorSession& session, QtHos
             w = std::make_unique<SmsKeyWindow>(session);
         } else if (name == "TMESS1") {
             w = std::make_unique<BalanceWindow>(session);
+        } else if (name == "Tuserpass" && account) {
+            w = std::make_unique<AccountWindow>(*account);
         } else {
             auto sw = std::make_unique<ShellWindow>(info);
             if (IsFrontWindow(name)) sw->OnClosed = closeLauncher;

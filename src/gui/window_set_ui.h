@@ -12,6 +12,7 @@
 
 namespace morvane {
 
+class AccountLogin;
 class Configurator;
 class ConfiguratorSession;
 class ConfiguratorWindow;
@@ -37,7 +38,9 @@ public:
     // Creates the 37 windows and registers them with the shell. The
     // launcher's creation handler (Launcher::Create) runs right after its
     // window exists, before the windows after it are created.
-    WindowSetUi(Launcher& launcher, ConfiguratorSession& session, QtHost& host, QtShell& shell);
+    // With an account core the relay account window (Tuserpass) is built on it.
+    WindowSetUi(Launcher& launcher, ConfiguratorSession& session, QtHost& host, QtShell& shell,
+                AccountLogin* account = nullptr);
     ~WindowSetUi();
     WindowSetUi(const WindowSetUi&) = delete;
     WindowSetUi& operator=(const WindowSetUi&) = delete;

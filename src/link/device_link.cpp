@@ -7,6 +7,8 @@ DeviceLink::DeviceLink(DeviceContext& device, std::span<uint8_t> memory, View& v
                                                                 &monitor_, &log_, &sound_, &firmware_, &bench_})
         engine_.Add(*c);
     engine_.SetRelay(&relay_);
+    // Texts typed in the monitor window go over the relay as device data.
+    monitor_.SetRelayPath([this](std::span<const uint8_t> bytes) { relay_.SendTyped(bytes); });
 }
 
 }  // namespace morvane

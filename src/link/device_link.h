@@ -57,7 +57,7 @@ private:
     SoundTransfer sound_{engine_};
     FirmwareUpdate firmware_{engine_};
     TestBench bench_{engine_};
-    Relay relay_;
+    Relay relay_{engine_};
 };
 
 }  // namespace morvane

@@ -79,8 +79,9 @@ void LinkEngine::OpenLink() {
     linkOpen_ = true;
     const std::string name = LinkPortName();
     port_.SetDeviceName(name);
-    if (!transport_) port_.Open();
-    portOpened_(DisplayPortName(name));
+    // Over the relay the link has no port of its own.
+    if (!transport_ && !OverRelay()) port_.Open();
+    portOpened_(OverRelay() ? std::string("Internet") : DisplayPortName(name));
 }
 
 // ---------------------------------------------------------------- link timer
@@ -231,7 +232,7 @@ void LinkEngine::PcCodePrompt() {
 }
 
 void LinkEngine::SendPcCode(const std::string& code) {
-    if (!transport_) {
+    if (!transport_ && !OverRelay()) {
         port_.SetDeviceName(LinkPortName());
         port_.Open();
     }

@@ -48,6 +48,8 @@ public:
     // The conversations, each owning its states.
     void Add(Conversation& conversation);
     void SetRelay(RelayChannel* relay) { relay_ = relay; }
+    // The "Internet" connection: requests go to the relay, no port is opened.
+    bool OverRelay() const { return device_.ConnectionType == DeviceContext::kInternet; }
 
     // ---- state
     int TxCel() const { return txCel_; }

@@ -59,6 +59,16 @@ void PollLoop::RemovePort(TAsynComm32& port) {
     ports_.erase(std::remove(ports_.begin(), ports_.end(), &port), ports_.end());
 }
 
+void PollLoop::AddReader(int fd, std::function<void()> onReadable) {
+    RemoveReader(fd);
+    if (fd >= 0) readers_.push_back({fd, std::move(onReadable)});
+}
+
+void PollLoop::RemoveReader(int fd) {
+    readers_.erase(std::remove_if(readers_.begin(), readers_.end(), [fd](const Reader& r) { return r.fd == fd; }),
+                   readers_.end());
+}
+
 // Setting the interval or enabling restarts the countdown.
 void PollLoop::Rearm(TimerEntry& entry) { entry.due = Clock::now() + IntervalOf(*entry.timer); }
 
@@ -106,6 +116,8 @@ bool PollLoop::Step(Clock::time_point until) {
         fds.push_back(pollfd{fd, events, 0});
         watched.push_back({port, fd});
     }
+    const size_t portCount = fds.size();
+    for (const Reader& r : readers_) fds.push_back(pollfd{r.fd, POLLIN, 0});
     long long waitMs = 0;
     if (wake > now) {
         // Round up: waking early would only find nothing due and poll again.
@@ -116,7 +128,16 @@ bool PollLoop::Step(Clock::time_point until) {
     if (r < 0) return false;  // EINTR: go round again
 
     bool handled = false;
-    for (size_t i = 0; i < fds.size(); ++i) {
+    for (size_t i = portCount; i < fds.size(); ++i) {
+        if (fds[i].revents == 0) continue;
+        // An earlier handler may have removed this reader.
+        const auto it = std::find_if(readers_.begin(), readers_.end(), [&](const Reader& r) { return r.fd == fds[i].fd; });
+        if (it == readers_.end()) continue;
+        const std::function<void()> run = it->onReadable;
+        if (run) run();
+        handled = true;
+    }
+    for (size_t i = 0; i < portCount; ++i) {
         TAsynComm32* port = watched[i].port;
         // An earlier handler may have removed, closed or reopened this port.
         if (std::find(ports_.begin(), ports_.end(), port) == ports_.end()) continue;

@@ -1,7 +1,8 @@
 #pragma once
 // A small event loop for hosts without a window toolkit: the command-line
 // tool and the tests. It fires CoreTimers at their intervals and watches the
-// descriptors of serial ports, calling TAsynComm32::HandleIo on this thread.
+// descriptors of serial ports, calling TAsynComm32::HandleIo on this thread,
+// and of other readers (the relay's HTTP results).
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -25,6 +26,10 @@ public:
     void RemoveTimer(CoreTimer& timer);
     void AddPort(TAsynComm32& port);
     void RemovePort(TAsynComm32& port);
+    // Any other descriptor (the relay transport's results): `onReadable`
+    // runs on this thread whenever it is readable.
+    void AddReader(int fd, std::function<void()> onReadable);
+    void RemoveReader(int fd);
 
     // Runs until done() returns true (checked after every event) or the time
     // runs out. Returns done()'s last value.
@@ -45,6 +50,11 @@ private:
 
     std::vector<TimerEntry> timers_;
     std::vector<TAsynComm32*> ports_;
+    struct Reader {
+        int fd;
+        std::function<void()> onReadable;
+    };
+    std::vector<Reader> readers_;
     // Lets a timer's OnChanged hook outlive the loop harmlessly.
     std::shared_ptr<PollLoop*> self_;
 };

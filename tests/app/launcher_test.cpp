@@ -47,6 +47,7 @@ void Pump(TAsynComm32& port, int timeoutMs = 3000) {
     }
 }
 
+// Answers at once.
 class FakeRelay : public RelayClient {
 public:
     std::vector<std::string> calls;
@@ -54,22 +55,29 @@ public:
     std::string sendReply;
     bool fail = false;
     uint32_t key = 0;
-    std::string ReadRx() override {
-        calls.push_back("read");
-        if (fail) throw std::runtime_error("relay unreachable");
-        if (readReplies.empty()) return {};
-        std::string r = readReplies.front();
-        readReplies.erase(readReplies.begin());
+    HttpReply Reply(const std::string& body) const {
+        HttpReply r;
+        r.ok = !fail;
+        r.body = fail ? std::string() : body;
+        if (fail) r.error = "relay unreachable";
         return r;
     }
-    std::string SendData(const std::string& hex) override {
-        calls.push_back("send " + hex);
-        if (fail) throw std::runtime_error("relay unreachable");
-        return sendReply;
+    void ReadRx(RelayDone done) override {
+        calls.push_back("read");
+        std::string body;
+        if (!fail && !readReplies.empty()) {
+            body = readReplies.front();
+            readReplies.erase(readReplies.begin());
+        }
+        done(Reply(body));
     }
-    std::string Login() override {
+    void SendData(const std::string& hex, RelayDone done) override {
+        calls.push_back("send " + hex);
+        done(Reply(sendReply));
+    }
+    void Login(RelayDone done) override {
         calls.push_back("login");
-        return {};
+        done(Reply({}));
     }
     void SetKey(uint32_t k) override { key = k; }
 };

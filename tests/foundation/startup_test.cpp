@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <set>
 
+#include "foundation/settings_values.h"
 #include "foundation/window_set.h"
+#include "morvane/build_info.h"
 #include "support/test_support.h"
 
 namespace morvane {
@@ -15,10 +17,30 @@ using test::ScopedEnv;
 using test::TempDir;
 using test::WriteFile;
 
-TEST(Startup, RegistryKeyAndRelayAddress) {
-    EXPECT_EQ(RegistryKey(), "\\software\\GSM\\Morvane");
-    EXPECT_EQ(BuiltInRelayUrl.rfind("http://", 0), 0u);
-    EXPECT_TRUE(BuiltInRelayUrl.ends_with("/prog/control_prog.php/"));
+TEST(Startup, RegistryKey) { EXPECT_EQ(RegistryKey(), "\\software\\GSM\\Morvane"); }
+
+// The relay's address: the setting before the build's; the account service
+// by its own setting, else beside the relay.
+TEST(Startup, RelayAndAccountAddresses) {
+    TempDir dir;
+    ScopedEnv settings("MORVANE_SETTINGS", dir.File("settings.ini"));
+    EXPECT_EQ(DefaultRelayUrl(), BuiltInRelayUrl);
+    Settings::Set(setting::RelayUrl, "https://relay.example:8443/prog/control_prog.php/");
+    EXPECT_EQ(DefaultRelayUrl(), "https://relay.example:8443/prog/control_prog.php/");
+
+    if (std::string(kBuiltInAccountUrl).empty()) {
+        const std::pair<const char*, const char*> cases[] = {
+            {"https://relay.example:8443/prog/control_prog.php/", "https://relay.example:8443/prog/control_prog.php"},
+            {"http://127.0.0.1:5000", "http://127.0.0.1:5000/prog/control_prog.php"},
+            {"http://10.0.0.5/x?y=/z", "http://10.0.0.5/prog/control_prog.php"},
+            {"", ""},
+            {"relay.example/prog/", ""},
+            {"http:///prog/", ""},
+        };
+        for (const auto& [relay, account] : cases) EXPECT_EQ(AccountServiceUrl(relay), account) << relay;
+    }
+    Settings::Set(setting::AccountUrl, "https://accounts.example/prog/control_prog.php");
+    EXPECT_EQ(AccountServiceUrl("http://127.0.0.1:5000/"), "https://accounts.example/prog/control_prog.php");
 }
 
 TEST(Startup, ComPortListHolds512Names) {
@@ -73,6 +95,7 @@ TEST(Startup, CommandLineStartDirOption) {
 TEST(Startup, ValuesReadTheSideFiles) {
     TempDir dir;
     ScopedEnv env("MORVANE_START_DIR", dir.Path());
+    ScopedEnv settings("MORVANE_SETTINGS", dir.File("settings.ini"));
     StartupValues plain = ComputeStartupValues();
     EXPECT_EQ(plain.StartDirectory, dir.Path());
     EXPECT_EQ(plain.PortOverride, "");
@@ -81,11 +104,15 @@ TEST(Startup, ValuesReadTheSideFiles) {
     EXPECT_EQ(plain.ComPortItems.size(), 512u);
 
     WriteFile(dir.File("specfunc.txt"), "KRVSTQ\r\nCOM4\r\n");
-    WriteFile(dir.File("serverIP.txt"), "https://relay.example/\r\n");
+    WriteFile(dir.File("serverIP.txt"), "relay.example/\r\n");
     StartupValues v = ComputeStartupValues();
     EXPECT_EQ(v.PortOverride, "COM4");
     EXPECT_EQ(v.RelayUrl, BuiltInRelayUrl);
-    EXPECT_EQ(v.RelayMessage, "BAD IP: https://relay.example/");
+    EXPECT_EQ(v.RelayMessage, "BAD IP: relay.example/");
+    // The side file comes before the setting.
+    Settings::Set(setting::RelayUrl, "http://10.1.1.1/prog/control_prog.php/");
+    WriteFile(dir.File("serverIP.txt"), "https://relay.example/prog/control_prog.php/\r\n");
+    EXPECT_EQ(ComputeStartupValues().RelayUrl, "https://relay.example/prog/control_prog.php/");
 }
 
 TEST(WindowSet, CreationOrder) {

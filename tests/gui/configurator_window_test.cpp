@@ -684,7 +684,9 @@ TEST(ConfiguratorScreenshots, WriteOnePngPerOfferedPage) {
     const ScreenshotResult r = WriteScreenshots(program, out, 'Q', 90);
     ASSERT_TRUE(r.error.empty()) << r.error;
     const auto views = program.Windows().ConfiguratorView().OfferedViews();
-    ASSERT_EQ(r.files.size(), views.size() + 1);
+    // The launcher, the pages, then the event log window (with records and
+    // with a GPS fix) and the signal strength chart.
+    ASSERT_EQ(r.files.size(), views.size() + 1 + 3);
     std::set<std::string> names;
     for (const std::string& f : r.files) {
         QImage image(QString::fromStdString(f));
@@ -694,6 +696,8 @@ TEST(ConfiguratorScreenshots, WriteOnePngPerOfferedPage) {
     }
     EXPECT_EQ(names.size(), r.files.size());  // one file per page
     EXPECT_TRUE(names.count("Launcher.png"));
+    for (const char* log : {"Naplo_kiolvasasa.png", "Naplo_kiolvasasa-GPS_L.png", "Terero.png"})
+        EXPECT_TRUE(names.count(log)) << log;
     EXPECT_TRUE(names.count("Bemenetek-Bemenet_1.png"));
     EXPECT_TRUE(names.count("Tapmonitor.png"));
     EXPECT_FALSE(names.count("Bemenetek-Bemenet_2.png"));  // not offered to a 'Q'

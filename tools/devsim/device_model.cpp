@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace morvane::devsim {
@@ -97,6 +98,8 @@ DeviceModel::DeviceModel(const Options& options)
     wallClock_ = [] { return std::time(nullptr); };
     if (options_.balance.empty()) options_.balance = kDefaultBalance;
     if (options_.sampleData) FillSample();
+    if (options_.emptyLog) ClearLog();
+    if (options_.fullLog) FillFullLog();
     ApplyIdentity();
     ApplyPcCode();
     Reset();
@@ -143,9 +146,9 @@ void DeviceModel::FillSample() {
     SetLogRecord(2, 49, "241203081512", 18, 1, "");
     SetLogRecord(3, 73, "241203081500", 0, 0, "");
     // Signal history: 48 values, then the end mark.
-    for (uint32_t i = 0; i < 48; ++i) memory_[kSignalBase + i] = static_cast<uint8_t>(14 + (i * 7) % 12);
-    memory_[0x005A] = 47;  // newest value within the chunk
-    memory_[0x005B] = 0;   // chunk (half-page) being filled
+    Bytes history;
+    for (uint32_t i = 0; i < 48; ++i) history.push_back(static_cast<uint8_t>(14 + (i * 7) % 12));
+    SetSignalHistory(history);
     // A few SIM phonebook entries.
     SetPhonebook(1, "+36301234567", "Kapu");
     SetPhonebook(2, "+36209876543", "Iroda");
@@ -240,6 +243,137 @@ void DeviceModel::SetLogRecord(uint32_t index, uint8_t code, const std::string& 
     rec[18] = network;
     for (size_t i = 0; i < note.size() && i < 44; ++i) rec[20 + i] = static_cast<uint8_t>(note[i]);
     WriteRange(kLogBase + 64 * index, rec);
+}
+
+void DeviceModel::SetLogRecordBytes(uint32_t index, const Bytes& record) {
+    if (index >= kLogRecords) return;
+    Bytes rec(kLogRecordSize, 0x00);
+    std::copy_n(record.begin(), std::min<size_t>(record.size(), kLogRecordSize), rec.begin());
+    WriteRange(kLogBase + kLogRecordSize * index, rec);
+}
+
+Bytes DeviceModel::LogRecordAt(uint32_t index) const {
+    return ReadRange(kLogBase + kLogRecordSize * index, kLogRecordSize);
+}
+
+uint32_t DeviceModel::LogLength() const {
+    auto end = [](uint8_t b) { return b == 0x00 || b == 0xFF; };
+    uint32_t n = 0;
+    for (; n < kLogRecords; ++n) {
+        const uint32_t at = kLogBase + kLogRecordSize * n;
+        if (end(memory_[at]) && end(memory_[at + 1]) && end(memory_[at + 2])) break;
+    }
+    return n;
+}
+
+void DeviceModel::ClearLog() {
+    std::fill_n(memory_.begin() + kLogBase, size_t(kLogRecords) * kLogRecordSize, uint8_t(0xFF));
+}
+
+void DeviceModel::FillFullLog() {
+    static const uint8_t codes[] = {1, 2, 3, 4, 9, 10, 33, 48, 49, 50, 53, 66, 67, 73, 80, 90, 99};
+    const bool gps = options_.typeCode == 'L';
+    for (uint32_t i = 0; i < kLogRecords; ++i) {
+        // One event every seven minutes from 2024.01.01. on (months of 28 days).
+        const uint32_t minutes = i * 7;
+        char date[16];
+        std::snprintf(date, sizeof date, "%02u%02u%02u%02u%02u%02u", 24 + minutes / (1440 * 28 * 12) % 76,
+                      1 + minutes / (1440 * 28) % 12, 1 + minutes / 1440 % 28, minutes / 60 % 24, minutes % 60, i % 60);
+        char note[48];
+        if (gps) {
+            // N ddmm.mmm E dddmm.mmmm, the GMT date and time, speed, satellites, altitude.
+            std::snprintf(note, sizeof note, "N47%02u.%03uE019%02u.%04u %.6s%.6s%03u%02u%04u", 30 + i % 20, i % 1000,
+                          3 + i % 50, i % 10000, date + 4, date + 6, i % 120, 4 + i % 9, 100 + i % 300);
+            // The date goes as DDMMYY: the device writes it day first.
+            std::memcpy(note + 21, date + 4, 2);
+            std::memcpy(note + 23, date + 2, 2);
+            std::memcpy(note + 25, date, 2);
+        } else {
+            std::snprintf(note, sizeof note, "REC %05u", i);
+        }
+        SetLogRecord(i, codes[i % sizeof codes], date, static_cast<uint8_t>(5 + i % 27),
+                     static_cast<uint8_t>(i % 5 == 4 ? 3 : i % 7 == 6 ? 0 : 1), note);
+    }
+}
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool ReadNumber(const std::string& text, int max, uint8_t& out) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int v = std::stoi(text);
+    if (v > max) return false;
+    out = static_cast<uint8_t>(v);
+    return true;
+}
+
+}  // namespace
+
+bool DeviceModel::LoadLogRecords(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open " + path;
+        return false;
+    }
+    std::vector<Bytes> records;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        auto fail = [&](const char* why) {
+            if (error) *error = path + ":" + std::to_string(number) + ": " + why;
+            return false;
+        };
+        if (records.size() >= kLogRecords) return fail("more records than the log holds");
+        Bytes rec(kLogRecordSize, 0x00);
+        if (line.rfind("hex:", 0) == 0) {
+            const std::string hex = line.substr(4);
+            if (hex.size() % 2 != 0 || hex.size() > 2 * kLogRecordSize) return fail("hex: takes up to 64 bytes");
+            for (size_t i = 0; i < hex.size(); i += 2) {
+                const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+                if (hi < 0 || lo < 0) return fail("not a hexadecimal digit");
+                rec[i / 2] = static_cast<uint8_t>(hi * 16 + lo);
+            }
+        } else {
+            std::vector<std::string> f;
+            size_t pos = 0;
+            for (int k = 0; k < 4; ++k) {
+                const size_t sep = line.find(';', pos);
+                if (sep == std::string::npos) return fail("expected code;YYMMDDhhmmss;signal;network;note");
+                f.push_back(line.substr(pos, sep - pos));
+                pos = sep + 1;
+            }
+            const std::string note = line.substr(pos);
+            uint8_t code = 0, signal = 0, network = 0;
+            if (!ReadNumber(f[0], 255, code) || !ReadNumber(f[2], 255, signal) || !ReadNumber(f[3], 255, network))
+                return fail("code, signal and network are numbers 0..255");
+            if (f[1].size() != 12) return fail("the date takes 12 characters");
+            if (note.size() > 44) return fail("the note takes up to 44 characters");
+            rec[0] = code;
+            std::copy(f[1].begin(), f[1].end(), rec.begin() + 2);
+            rec[17] = signal;
+            rec[18] = network;
+            std::copy(note.begin(), note.end(), rec.begin() + 20);
+        }
+        records.push_back(std::move(rec));
+    }
+    ClearLog();
+    for (uint32_t i = 0; i < records.size(); ++i) SetLogRecordBytes(i, records[i]);
+    return true;
+}
+
+void DeviceModel::SetSignalHistory(const Bytes& values) {
+    WriteRange(kSignalBase, values);
+    Write(kSignalBase + static_cast<uint32_t>(values.size()), 0xFF);
+    const uint32_t last = values.empty() ? 0 : static_cast<uint32_t>(values.size()) - 1;
+    Write(kSignalHalfPageAddress, static_cast<uint8_t>(last / kSignalHalfPageSize));
+    Write(kSignalOffsetAddress, static_cast<uint8_t>(last % kSignalHalfPageSize));
 }
 
 double DeviceModel::Uniform() { return static_cast<double>(rng_() >> 11) * (1.0 / 9007199254740992.0); }
@@ -365,8 +499,8 @@ void DeviceModel::Dispatch(const Bytes& r, std::vector<Piece>& out) {
             reply.insert(reply.end(), rec.begin(), rec.end());
             reply.push_back(Sum(rec.data(), rec.size()));
             Emit(reply, Shape::Record, out);
-        } else {  // 64-byte signal history chunk
-            Bytes chunk = ReadRange(kSignalBase + 64u * (d & 0x7F), 64);
+        } else {  // 64-byte signal history chunk from half-page d - 128 on
+            Bytes chunk = ReadRange(kSignalBase + kSignalHalfPageSize * (d & 0x7F), 64);
             chunk.push_back(Sum(chunk.data(), 64));
             Emit(chunk, Shape::Block, out);
         }
@@ -437,6 +571,12 @@ void DeviceModel::Emit(Bytes reply, Shape shape, std::vector<Piece>& out) {
         Bytes stray;
         for (uint32_t i = 0; i < n; ++i) stray.push_back(static_cast<uint8_t>(Below(256)));
         reply.insert(reply.begin(), stray.begin(), stray.end());
+    }
+    if (options_.late > 0 && reply.size() >= 2 && Uniform() < options_.late) {
+        const auto half = reply.begin() + static_cast<std::ptrdiff_t>(reply.size() / 2);
+        out.push_back({Bytes(reply.begin(), half), 0});
+        out.push_back({Bytes(half, reply.end()), kLateGapMs});
+        return;
     }
     if (!options_.fragment || reply.size() < 2) {
         out.push_back({std::move(reply), 0});

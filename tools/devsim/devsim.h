@@ -36,6 +36,7 @@ struct Options {
     double corrupt = 0;      // fraction of replies with a damaged check byte
     double stray = 0;        // fraction of replies preceded by stray bytes
     bool fragment = false;   // split replies into pieces with small gaps
+    double late = 0;         // fraction of replies that stop for kLateGapMs in their middle
     bool silent = false;     // answer nothing at all
     // Faults that start in the middle of a session; each counts the requests
     // received (the probe and every other frame), -1 never:
@@ -44,6 +45,10 @@ struct Options {
     long closeAfter = -1;    // after answering the N-th request the pseudo-terminal is closed (unplugged)
     std::string pcCode;      // PC security code stored in the device (locks it until the code arrives)
     bool sampleData = true;  // a few log records, signal values, bus modules and phonebook entries
+    // The event log: emptied, or filled with all kLogRecords records (after
+    // the sample data; a record file given to LoadLogRecords replaces both).
+    bool emptyLog = false;
+    bool fullLog = false;
     // The GSM module and its SIM card.
     std::string simPin = "1234";  // the SIM's PIN
     bool simLocked = false;       // the SIM asks for its PIN at every start
@@ -107,11 +112,21 @@ public:
     static constexpr size_t kRecordSize = 32;
     static constexpr size_t kStatusSize = 32;
     static constexpr size_t kBusSlots = 16;
-    // Event log: 64-byte records, record i at kLogBase + 64 * i.
+    // Event log: 64-byte records, record i at kLogBase + 64 * i. A log page
+    // read with row n answers records n-1, n-2, n-3, n-4 in that order; a
+    // record whose first three bytes are each 0x00 or 0xFF ends the log.
     static constexpr uint32_t kLogBase = 0x100000;
     static constexpr uint32_t kLogRecords = 16384;
-    // Signal history: values 0..35, ended by 0xFF; 64-byte chunks.
+    static constexpr uint32_t kLogRecordSize = 64;
+    // Signal history: values 0..35, ended by 0xFF, read in pages from the
+    // start. The ring's pointers: the half-page (32 bytes) of the newest
+    // value at kSignalHalfPageAddress, its offset within the half-page at
+    // kSignalOffsetAddress. A chunk request 00 40 00 (128 + h) answers the
+    // 64 bytes from half-page h on and their sum.
     static constexpr uint32_t kSignalBase = 0x300000;
+    static constexpr uint32_t kSignalOffsetAddress = 0x005A;
+    static constexpr uint32_t kSignalHalfPageAddress = 0x005B;
+    static constexpr uint32_t kSignalHalfPageSize = 32;
     // Identity bytes of the configuration area the firmware owns.
     static constexpr uint32_t kVersionAddress = 0x00FE;
     static constexpr uint32_t kTypeAddress = 0x00FF;
@@ -125,6 +140,9 @@ public:
     static constexpr size_t kVolteFileMax = 99999;
     // Seconds from the module's restart command to its start-up lines.
     static constexpr double kModuleRestartSeconds = 2.0;
+    // The pause in the middle of a late reply (Options::late): longer than
+    // the reply wait of a log page at 256000 baud (50 ms).
+    static constexpr int kLateGapMs = 60;
     // Gap before the network's answer to a balance query.
     static constexpr int kBalanceGapMs = 300;
 
@@ -175,6 +193,27 @@ public:
     // network state, note).
     void SetLogRecord(uint32_t index, uint8_t code, const std::string& yymmddhhmmss, uint8_t signal,
                       uint8_t network, const std::string& note);
+    // Writes log record `index` as it is (64 bytes; a shorter record is
+    // filled with 0x00).
+    void SetLogRecordBytes(uint32_t index, const Bytes& record);
+    Bytes LogRecordAt(uint32_t index) const;
+    // Records before the first end record.
+    uint32_t LogLength() const;
+    // Every record 0xFF: the log is empty.
+    void ClearLog();
+    // All kLogRecords records, of varied events, dates, levels and notes
+    // (GPS fixes for type 'L'); the same every time.
+    void FillFullLog();
+    // Replaces the log with the records of a text file, from record 0 on, one
+    // a line; empty lines and lines starting with '#' are skipped:
+    //   code;YYMMDDhhmmss;signal;network;note   (the note is the rest of the line)
+    //   hex:<up to 128 hexadecimal digits>      (the record's bytes as they are)
+    // The record after the last is an end record. False with *error set
+    // (naming the line) when a line is malformed; the log is left as it was.
+    bool LoadLogRecords(const std::string& path, std::string* error = nullptr);
+    // Writes the signal history from its start (values, then the 0xFF end)
+    // and points the ring's pointers at the last value.
+    void SetSignalHistory(const Bytes& values);
 
     // State seen from outside.
     const Options& Settings() const { return options_; }

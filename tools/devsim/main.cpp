@@ -10,11 +10,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -33,12 +35,19 @@ void Usage(FILE* f) {
         "  --save FILE        write the memory there at exit and on SIGUSR1\n"
         "  --log FILE         one line per request: time, name, bytes\n"
         "  --no-sample        no sample log records, signal history, bus modules or phonebook entries\n"
+        "Event log and signal history:\n"
+        "  --log-records FILE the event log from a text file, one record a line from record 0:\n"
+        "                     code;YYMMDDhhmmss;signal;network;note  or  hex:<the record's bytes>\n"
+        "  --empty-log        no event log records\n"
+        "  --full-log         all 16384 event log records\n"
+        "  --signal-history V the signal history: values 0..35 separated by commas\n"
         "  --baud N           pace replies at N bits per second (10 bits per byte)\n"
         "  --seed N           seed of the fault injection (default: random, printed)\n"
         "  --drop P           leave that fraction of requests unanswered\n"
         "  --corrupt P        damage the check byte of that fraction of replies\n"
         "  --stray P          put stray bytes before that fraction of replies\n"
         "  --fragment         split replies into pieces with small gaps\n"
+        "  --late P           stop that fraction of replies for 60 ms in their middle\n"
         "  --silent           answer nothing\n"
         "  --silent-after N   answer nothing after the N-th request\n"
         "  --lock-after N     locked (lock notice) from the request after the N-th\n"
@@ -68,7 +77,8 @@ bool Number(const char* text, double lo, double hi, double* out) {
 
 int main(int argc, char** argv) {
     Options options;
-    std::string memoryFile, saveFile, logFile;
+    std::string memoryFile, saveFile, logFile, logRecordsFile;
+    std::optional<Bytes> signalHistory;
     int baud = 0;
     double exitAfter = 0;
     bool seeded = false;
@@ -113,6 +123,27 @@ int main(int argc, char** argv) {
             logFile = value();
         } else if (arg == "--no-sample") {
             options.sampleData = false;
+        } else if (arg == "--log-records") {
+            logRecordsFile = value();
+        } else if (arg == "--empty-log") {
+            options.emptyLog = true;
+        } else if (arg == "--full-log") {
+            options.fullLog = true;
+        } else if (arg == "--signal-history") {
+            const std::string list = value();
+            Bytes values;
+            size_t pos = 0;
+            while (pos <= list.size() && !list.empty()) {
+                const size_t comma = std::min(list.find(',', pos), list.size());
+                double v = 0;
+                if (!Number(list.substr(pos, comma - pos).c_str(), 0, 35, &v) || v != static_cast<int>(v)) {
+                    std::fprintf(stderr, "devsim: --signal-history takes values 0..35 separated by commas\n");
+                    return 2;
+                }
+                values.push_back(static_cast<uint8_t>(v));
+                pos = comma + 1;
+            }
+            signalHistory = values;
         } else if (arg == "--baud") {
             baud = static_cast<int>(number(1, 10000000));
         } else if (arg == "--seed") {
@@ -131,6 +162,8 @@ int main(int argc, char** argv) {
             options.corrupt = number(0, 1);
         } else if (arg == "--stray") {
             options.stray = number(0, 1);
+        } else if (arg == "--late") {
+            options.late = number(0, 1);
         } else if (arg == "--fragment") {
             options.fragment = true;
         } else if (arg == "--silent") {
@@ -188,6 +221,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!logRecordsFile.empty()) {
+        std::string error;
+        if (!model.LoadLogRecords(logRecordsFile, &error)) {
+            std::fprintf(stderr, "devsim: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (signalHistory) model.SetSignalHistory(*signalHistory);
     FILE* log = nullptr;
     if (!logFile.empty()) {
         log = std::fopen(logFile.c_str(), "a");

@@ -31,6 +31,7 @@
 #include "foundation/strings.h"
 #include "gui/configurator/configurator_window.h"
 #include "gui/live/live_windows_ui.h"
+#include "gui/log/log_windows_ui.h"
 #include "link/device_link.h"
 
 namespace morvane {
@@ -75,6 +76,7 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
     WireNumberList();
     WireCommands();
     MountLiveWindows(window_, session_, host_, shell_, view_, this);
+    MountLogWindows(window_, session_, host_, shell_, view_, this);
     connect(&window_, &ConfiguratorWindow::ReadRequested, this, [this] { Read(); });
     connect(&window_, &ConfiguratorWindow::SendRequested, this, [this] { Send(); });
     connect(&window_, &ConfiguratorWindow::SaveToFileRequested, this, [this] {
@@ -173,6 +175,8 @@ void ConfiguratorController::Activate() {
         ShowPages();
     }
     window_.StartStrip();
+    // The relay's poll timer runs, and in "Internet" mode its start request goes out.
+    link.Internet().Activated();
     // The firmware version query; its end runs the start action once.
     if (!form.DemoMode && form.PortHandedOver && link.TxCel() == 0) link.Identify().StartIdentity();
     host_.Recheck();

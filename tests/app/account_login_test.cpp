@@ -1,0 +1,236 @@
+// The relay account window without its widgets, and the program's relay
+// wiring: the login's replies and attempts, the choice of a device and what
+// is stored, the account in effect and the request log file.
+#include "app/account_login.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+#include "app/relay_wiring.h"
+#include "foundation/settings_values.h"
+#include "foundation/startup.h"
+#include "morvane/build_info.h"
+#include "relaysim/relaysim.h"
+#include "support/test_support.h"
+
+namespace morvane {
+namespace {
+
+using test::ReadFile;
+using test::ScopedEnv;
+using test::TempDir;
+
+// Answers from a list, at once.
+class ScriptedPoster : public HttpPoster {
+public:
+    std::deque<HttpReply> replies;
+    std::vector<relaysim::Form> forms;
+    void Post(const std::string&, const std::string& body, std::function<void(const HttpReply&)> done) override {
+        forms.push_back(relaysim::ParseForm(body));
+        HttpReply r;
+        if (!replies.empty()) {
+            r = replies.front();
+            replies.pop_front();
+        }
+        done(r);
+    }
+    void Add(const std::string& body) {
+        HttpReply r;
+        r.ok = true;
+        r.status = 200;
+        r.body = body;
+        replies.push_back(r);
+    }
+};
+
+const std::string kList =
+    "P410{\"devices\":[{\"mac_addr\":\"00:1A:2B:3C:4D:5E\",\"mac_place\":\"Kapu – Székesfehérvár\"},"
+    "{\"mac_addr\":\"00:1A:2B:3C:4D:5F\",\"mac_place\":\"Garázs\"}]}";
+
+std::string KeyReply(uint32_t key) { return "AES=" + std::string(32, 'f') + std::to_string(key); }
+
+class AccountLoginTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedEnv settings{"MORVANE_SETTINGS", dir.File("settings.ini")};
+    ScriptedPoster poster;
+    RelayLine line{poster};
+    RecordingView view;
+    AccountLogin login{view, line};
+    std::vector<std::string> events;
+    std::optional<RelayAccount> chosen;
+
+    void SetUp() override {
+        line.SetRelayUrl("http://relay.test/prog/control_prog.php/");
+        line.SetAccountUrl("http://relay.test/prog/control_prog.php");
+        login.OnAccount = [this](std::optional<RelayAccount> a) {
+            events.push_back(a ? "account " + a->mac : "account stored");
+            chosen = a;
+        };
+        login.OnExit = [this] { events.push_back("exit"); };
+        login.OnClose = [this] { events.push_back("close"); };
+    }
+    void Type(const std::string& user, const std::string& password) {
+        login.Controls()["Edit1"].text = user;
+        login.Controls()["Edit2"].text = password;
+    }
+    const ControlState& C(const std::string& name) { return login.Controls()[name]; }
+};
+
+TEST_F(AccountLoginTest, LoginReplies) {
+    struct Case {
+        const char* what;
+        uint32_t keyBefore;
+        std::vector<std::string> replies;
+        int attempts;
+        std::vector<std::string> messages;
+        bool listed;
+        uint32_t keyAfter;
+    };
+    const std::vector<Case> cases = {
+        {"refused", 0, {"P505"}, 1, {"Wrong password/user / P505"}, false, 0},
+        {"configuration", 0, {"P408"}, 1, {"Incorrect configuration / P408 or 401"}, false, 0},
+        {"configuration 401", 0, {"P401"}, 1, {"Incorrect configuration / P408 or 401"}, false, 0},
+        {"a new key, then the list", 0, {KeyReply(99), kList}, 2, {}, true, 99},
+        {"the key in force again", 99, {KeyReply(99)}, 1, {"Wrong password/user"}, false, 99},
+        {"P409 lists too", 0, {"P409" + kList.substr(4)}, 1, {}, true, 0},
+        {"three answers of no use", 0, {"P204", KeyReply(5) + "x", "?", "P410"}, 3, {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.messages.clear();
+        poster.replies.clear();
+        poster.forms.clear();
+        line.SetKey(c.keyBefore);
+        for (const std::string& r : c.replies) poster.Add(r);
+        Type("user@example.com", "pw");
+        login.PlaceListEnter();
+        EXPECT_FALSE(login.LoggingIn());
+        EXPECT_EQ(login.Attempt(), c.attempts);
+        EXPECT_EQ(int(poster.forms.size()), c.attempts);
+        EXPECT_EQ(view.messages, c.messages);
+        EXPECT_EQ(C("Button1").enabled, c.listed);
+        EXPECT_EQ(C("ComboBox1").items.size(), c.listed ? 2u : 0u);
+        EXPECT_EQ(line.Key(), c.keyAfter);
+        // Every attempt carries the typed account, under the key in force.
+        for (const relaysim::Form& f : poster.forms) {
+            EXPECT_EQ(f.at("email"), "user@example.com");
+            EXPECT_EQ(f.at("macaddr"), "?");
+        }
+        if (c.attempts == 2) {
+            EXPECT_EQ(relaysim::UndoPasswordTransform(poster.forms[1].at("password"), 99), "pw");
+        }
+    }
+    // A failed request shows its reason; an empty field asks for both.
+    poster.replies.clear();
+    view.messages.clear();
+    HttpReply down;
+    down.error = "http://relay.test/prog/control_prog.php: Connection refused";
+    poster.replies.push_back(down);
+    login.PlaceListEnter();
+    EXPECT_EQ(view.messages, std::vector<std::string>{down.error});
+    Type("user@example.com", "");
+    poster.forms.clear();
+    login.PlaceListEnter();
+    EXPECT_EQ(view.messages.back(), "Incomplete data (user or Password)");
+    EXPECT_TRUE(poster.forms.empty());
+}
+
+TEST_F(AccountLoginTest, OpenStoresTheChosenDevice) {
+    Settings::Set(setting::UserEmail, "old@example.com");
+    login.Activate();
+    EXPECT_EQ(C("Edit1").text, "old@example.com");
+    EXPECT_FALSE(C("Button1").enabled);
+    Type("user@example.com", "s3cret");
+    poster.Add(kList);
+    login.PlaceListEnter();
+    ASSERT_EQ(C("ComboBox1").items, (std::vector<std::string>{"Kapu – Székesfehérvár", "Garázs"}));
+    EXPECT_EQ(C("ComboBox1").text, "Please select..");
+
+    // Nothing chosen: "Open" does nothing.
+    login.OpenClick();
+    EXPECT_TRUE(events.empty());
+
+    login.Controls()["ComboBox1"].itemIndex = 0;
+    login.Controls()["ComboBox1"].text = "Kapu – Székesfehérvár";
+    login.OpenClick();
+    EXPECT_EQ(events, (std::vector<std::string>{"account 00:1A:2B:3C:4D:5E", "close"}));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->email, "user@example.com");
+    EXPECT_EQ(chosen->password, "s3cret");
+    EXPECT_EQ(Settings::Raw(setting::UserEmail), "user@example.com");
+    EXPECT_EQ(Settings::Raw(setting::UserPsw), "s3cret");
+    EXPECT_EQ(Settings::Raw(setting::UserPlace), "Kapu – Székesfehérvár");
+    EXPECT_EQ(Settings::Raw(setting::UserMac), "00:1A:2B:3C:4D:5E");
+
+    // A MAC typed by hand serves the run and stores nothing.
+    events.clear();
+    login.Controls()["ComboBox1"].itemIndex = -1;
+    login.Controls()["ComboBox1"].text = "mac:AA:BB:CC";
+    Type("other@example.com", "pw2");
+    login.OpenClick();
+    EXPECT_EQ(events, (std::vector<std::string>{"account AA:BB:CC", "close"}));
+    EXPECT_EQ(chosen->email, "other@example.com");
+    EXPECT_EQ(Settings::Raw(setting::UserMac), "00:1A:2B:3C:4D:5E");
+    EXPECT_EQ(Settings::Raw(setting::UserEmail), "user@example.com");
+
+    events.clear();
+    login.ExitClick();
+    login.OldEntryClick();
+    EXPECT_EQ(events, (std::vector<std::string>{"exit", "close", "account stored", "close"}));
+}
+
+TEST(ValidUtf8, ReplacesBrokenSequences) {
+    EXPECT_EQ(ValidUtf8("Győr"), "Győr");
+    EXPECT_EQ(ValidUtf8("Gy\xC5"), "Gy\xEF\xBF\xBD");         // cut inside a character
+    EXPECT_EQ(ValidUtf8("a\xC0\xAF" "b"), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");  // overlong
+}
+
+TEST(ProgramRelay, AccountInForceAndTheRequestLog) {
+    TempDir dir;
+    ScopedEnv settings("MORVANE_SETTINGS", dir.File("settings.ini"));
+    Settings::Set(setting::UserEmail, "stored@example.com");
+    Settings::Set(setting::UserPsw, "stored-pw");
+    Settings::Set(setting::UserMac, "00:11");
+    StartupValues startup;
+    startup.StartDirectory = dir.Path();
+    startup.RelayUrl = "http://127.0.0.1:9/prog/control_prog.php/";
+    startup.InstanceNumber = 77;
+    ScriptedPoster poster;
+    ProgramRelay relay(poster, startup);
+    EXPECT_EQ(relay.Line().AccountUrl(), Settings::Raw(setting::AccountUrl).empty() && !*kBuiltInAccountUrl
+                                             ? "http://127.0.0.1:9/prog/control_prog.php"
+                                             : AccountServiceUrl(startup.RelayUrl));
+    // The settings are read at every request until an account is chosen.
+    EXPECT_EQ(relay.Account().email, "stored@example.com");
+    Settings::Set(setting::UserMac, "00:22");
+    EXPECT_EQ(relay.Account().mac, "00:22");
+    relay.UseAccount(RelayAccount{"chosen@example.com", "pw", "AA:BB:CC"});
+    EXPECT_EQ(relay.Account().mac, "AA:BB:CC");
+    EXPECT_EQ(relay.LauncherClient().Mac(), "AA:BB:CC");  // the launcher probes with it
+    relay.UseAccount(std::nullopt);
+    EXPECT_EQ(relay.Account().mac, "00:22");
+    EXPECT_EQ(relay.LauncherClient().Mac(), std::nullopt);
+
+    // The log is written only into an existing "LOGhttp.txt".
+    poster.Add("P401");
+    relay.LauncherClient().SendData("0000FF0001FE", [](const HttpReply&) {});
+    EXPECT_FALSE(std::filesystem::exists(dir.File("LOGhttp.txt")));
+    test::WriteFile(dir.File("LOGhttp.txt"), "");
+    poster.Add("P401");
+    relay.LauncherClient().SendData("0000FF0001FE", [](const HttpReply&) {});
+    const std::string log = ReadFile(dir.File("LOGhttp.txt"));
+    EXPECT_NE(log.find("//HTTPv=3,email=stored@example.com,password=********,macaddr=00:22,c=0000FF0001FE,"
+                       "myown=77 data:0000FF0001FE\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("//SEND Ok./RX:P401\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("stored-pw"), std::string::npos);
+    EXPECT_EQ(relaysim::UndoPasswordTransform(poster.forms.back().at("password"), 0), "stored-pw");
+}
+
+}  // namespace
+}  // namespace morvane
