@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -70,6 +71,48 @@ std::string WriteTemporaryBeside(const std::string& path, std::span<const uint8_
 namespace {
 void NoteTemporary(TemporaryGuard* guard, const std::string& path);
 
+// Writes the parts one after the other into the new, empty file, but leaves
+// each aligned 4 KiB stretch that is all zero bytes as a hole: it reads back
+// as zeros and costs neither the write nor the flush to the disk (an image
+// file is mostly memory the device has not used). 0 or the errno value.
+int WriteLeavingHoles(int fd, ByteParts parts) {
+    constexpr size_t kBlock = 4096;
+    static const uint8_t kZeros[kBlock] = {};
+    off_t offset = 0;  // where the next byte goes
+    bool holeAtEnd = false;
+    for (std::span<const uint8_t> part : parts) {
+        size_t done = 0;
+        while (done < part.size()) {
+            // Up to the next block boundary of the file.
+            const size_t inBlock = size_t(offset) % kBlock;
+            const size_t take = std::min(kBlock - inBlock, part.size() - done);
+            const bool zero = inBlock == 0 && take == kBlock && std::memcmp(part.data() + done, kZeros, kBlock) == 0;
+            if (zero) {
+                holeAtEnd = true;
+            } else {
+                // Gather the following stretch that is not a whole zero block.
+                size_t end = done + take;
+                while (end < part.size()) {
+                    const size_t next = std::min(kBlock, part.size() - end);
+                    if (next == kBlock && std::memcmp(part.data() + end, kZeros, kBlock) == 0) break;
+                    end += next;
+                }
+                if (::lseek(fd, offset, SEEK_SET) < 0) return errno;
+                if (!WriteAll(fd, part.subspan(done, end - done))) return errno;
+                offset += off_t(end - done);
+                done = end;
+                holeAtEnd = false;
+                continue;
+            }
+            offset += off_t(take);
+            done += take;
+        }
+    }
+    // A file that ends in a hole gets its length all the same.
+    if (holeAtEnd && ::ftruncate(fd, offset) != 0) return errno;
+    return 0;
+}
+
 std::string WriteTemporaryBeside(const std::string& path, ByteParts parts, unsigned mode, TemporaryGuard* guard) {
     std::filesystem::path target(path);
     std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
@@ -77,13 +120,7 @@ std::string WriteTemporaryBeside(const std::string& path, ByteParts parts, unsig
     if (fd < 0) return {};
     NoteTemporary(guard, tmpl);
     ::fchmod(fd, static_cast<mode_t>(mode));
-    int err = 0;
-    for (std::span<const uint8_t> part : parts) {
-        if (!WriteAll(fd, part)) {
-            err = errno;
-            break;
-        }
-    }
+    int err = WriteLeavingHoles(fd, parts);
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {

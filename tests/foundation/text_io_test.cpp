@@ -69,6 +69,39 @@ TEST(ReplaceFileAtomically, OptionsChooseTheModeAndWhatALinkGets) {
     }
 }
 
+// Zero blocks are left as holes; what reads back must be every byte, also
+// where the parts' seams and the data do not fall on block boundaries.
+TEST(ReplaceFileAtomically, ZeroStretchesReadBackAsWritten) {
+    TempDir dir;
+    const std::string path = dir.File("image.dat");
+    auto bytes = [](size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); };
+    std::vector<uint8_t> mixed(3 * 4096 + 100, 0);
+    mixed[5000] = 0x11;           // inside the second block
+    mixed[mixed.size() - 1] = 0;  // ends in a partial zero block
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> parts;
+    } cases[] = {
+        {"all zero, whole blocks", {bytes(3 * 4096, 0)}},
+        {"all zero, partial last block", {bytes(2 * 4096 + 7, 0)}},
+        {"data between zero blocks", {bytes(4096, 0), bytes(10, 0xAB), bytes(8192, 0)}},
+        {"seams off the boundaries", {bytes(4000, 0), bytes(4096 + 96, 0), bytes(3, 0xFF), bytes(4093 + 4096, 0)}},
+        {"one zero byte", {bytes(1, 0)}},
+        {"mixed", {mixed}},
+        {"nothing", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::span<const uint8_t>> spans;
+        std::string expected;
+        for (const auto& p : c.parts) {
+            spans.emplace_back(p);
+            expected.append(p.begin(), p.end());
+        }
+        ASSERT_EQ(ReplaceFileAtomically(path, ByteParts(spans)), 0) << c.what;
+        EXPECT_EQ(ReadFile(path), expected) << c.what;
+    }
+}
+
 TEST(ReplaceFileAtomically, FailureIsReportedAndLeavesWhatWasThere) {
     TempDir dir;
     const std::string path = dir.File("missing/a.txt");
