@@ -3,7 +3,8 @@
 set -euo pipefail
 PKGS=(cmake g++ ninja-build pkg-config
       qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-multimedia-dev qt6-qpa-plugins libgl-dev
-      libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev)
+      libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev
+      gettext fonts-dejavu-core)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,4 +1,5 @@
 #include "app/link_wiring.h"
+#include "foundation/language.h"
 
 #include <algorithm>
 #include <array>
@@ -80,7 +81,7 @@ void LinkFormBinding::Ticked() {
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     c.SetText(linkctl::ClockLabel, text);
     const ControlState* client = c.Find(linkctl::ClientEdit);
-    c.SetText(linkctl::ClientLabel, std::string("Client:") + " " + (client ? client->text : std::string()));
+    c.SetText(linkctl::ClientLabel, MessageText(Msg::Client) + " " + (client ? client->text : std::string()));
 }
 
 // While a built-in firmware image is newer than the device's, the label

@@ -24,10 +24,6 @@ std::optional<Scale> OneTimeScale::Take() {
     return MonitorScale(Settings::MonitorIndex());
 }
 
-int WindowLanguage(const std::string& languageCode) {
-    return languageCode == "0" ? kLanguageHungarian : kLanguageEnglish;
-}
-
 StatusWindowView ComposeStatusView(const StatusDisplay& display, const ControlSet& shaping) {
     StatusWindowView v;
     v.display = display;
@@ -93,7 +89,7 @@ void StatusWindowCore::TimerTick() {
 void StatusWindowCore::BlockComplete() {
     const Configurator& form = session_.Form();
     RedrawStatus(display_, session_.Link().Status().Block(), form.DeviceType, form.DeviceVersion,
-                 WindowLanguage(form.LanguageCode));
+                 CurrentLanguage());
     changed_();
 }
 

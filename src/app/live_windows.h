@@ -68,10 +68,6 @@ inline constexpr const char* OutputCaption[4] = {"status:Ki 1:", "status:Ki 2:",
 // does not name are shown).
 StatusWindowView ComposeStatusView(const StatusDisplay& display, const ControlSet& shaping);
 
-// The configurator's language for the windows' texts: "0" Hungarian,
-// anything else English.
-int WindowLanguage(const std::string& languageCode);
-
 class StatusWindowCore {
 public:
     static constexpr const char* kClassName = "TQ7Form2";

@@ -1,6 +1,7 @@
 #include "app/log_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "config/device_charmap.h"
+#include "foundation/language.h"
 #include "foundation/text_io.h"
 
 namespace morvane {
@@ -152,7 +154,29 @@ std::optional<double> Angle(std::string_view degrees, std::string_view minutes, 
 
 }  // namespace
 
-const LogTexts& LogTextsFor(int language) { return language == 0 ? kHungarian : kEnglish; }
+const LogTexts& LogTextsFor(int language) {
+    // The message slots in the language's catalogue, the rest Hungarian or
+    // English.
+    static const std::array<LogTexts, kLanguageGreek + 1> texts = [] {
+        std::array<LogTexts, kLanguageGreek + 1> all;
+        for (int code = 0; code <= kLanguageGreek; ++code) {
+            LogTexts t = code == kLanguageHungarian ? kHungarian : kEnglish;
+            t.callsIdentified = MessageIn(code, Msg::CallsIdentified);
+            t.callsRejected = MessageIn(code, Msg::CallsRejected);
+            t.signalLost = MessageIn(code, Msg::SignalLost);
+            t.gsmLogged = MessageIn(code, Msg::GsmLogged);
+            t.notConnected = MessageIn(code, Msg::NotConnected);
+            t.connected = MessageIn(code, Msg::Connected);
+            t.roaming = MessageIn(code, Msg::Roaming);
+            t.close = MessageIn(code, Msg::Close);
+            t.open = MessageIn(code, Msg::Open);
+            all[size_t(code)] = std::move(t);
+        }
+        return all;
+    }();
+    if (language < 0 || language > kLanguageGreek) return texts[kLanguageEnglish];
+    return texts[size_t(language)];
+}
 
 std::string EventText(int code, const LogTexts& t) {
     if (code >= 1 && code <= 4) return t.inputPages[size_t(code - 1)];

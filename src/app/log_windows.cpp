@@ -1,5 +1,7 @@
 #include "app/log_windows.h"
 
+#include "foundation/language.h"
+
 namespace morvane {
 
 namespace {
@@ -23,7 +25,7 @@ LogWindowCore::LogWindowCore(ConfiguratorSession& session) : session_(session) {
 
 std::string LogWindowCore::Title() const { return MenuText(session_.Form(), kMenuCaption); }
 
-const LogTexts& LogWindowCore::Texts() const { return LogTextsFor(session_.Form().LanguageCode == "0" ? 0 : 1); }
+const LogTexts& LogWindowCore::Texts() const { return LogTextsFor(CurrentLanguage()); }
 
 void LogWindowCore::Read() {
     table_.Clear();

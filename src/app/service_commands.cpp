@@ -1,4 +1,5 @@
 #include "app/service_commands.h"
+#include "foundation/language.h"
 
 #include "config/device_charmap.h"
 #include "foundation/strings.h"
@@ -16,14 +17,14 @@ std::string VolteRefusal(const std::string& languageCode) {
 }
 
 bool ServiceCommands::SimPinOff() {
-    const auto pin = view_.Prompt("PIN code switching off", "Please enter the PIN of SIM card");
+    const auto pin = view_.Prompt(MessageText(Msg::PinSwitchingOff), MessageText(Msg::EnterSimPin));
     if (!pin) return false;
     return SimPinOff(*pin);
 }
 
 bool ServiceCommands::SimPinOff(const std::string& pin) {
     if (Utf8Length(pin) != 4) {
-        view_.Message("Invalid PIN code");
+        view_.Message(MessageText(Msg::InvalidPinCode));
         return false;
     }
     link_.Sim().StartPinOff(pin);
@@ -31,14 +32,14 @@ bool ServiceCommands::SimPinOff(const std::string& pin) {
 }
 
 bool ServiceCommands::DataCallTest() {
-    const auto number = view_.Prompt("Operation in progress, are you sure you want to quit?",
-                                     "Please use characters only from the English alphabet!");
+    const auto number = view_.Prompt(MessageText(Msg::QuitWhileBusy),
+                                     MessageText(Msg::EnglishLettersOnly));
     if (!number) return false;
     return Call(*number, false);
 }
 
 bool ServiceCommands::VoiceCallTest() {
-    const auto number = view_.Prompt("VOICE call", "Please use characters only from the English alphabet!");
+    const auto number = view_.Prompt(MessageText(Msg::VoiceCall), MessageText(Msg::EnglishLettersOnly));
     if (!number) return false;
     return Call(*number, true);
 }
@@ -54,7 +55,7 @@ bool ServiceCommands::SmsTest(const std::string& menuCaption) {
     size_t first = menuCaption.empty() ? 0 : 1;
     while (first < menuCaption.size() && (uint8_t(menuCaption[first]) & 0xC0) == 0x80) ++first;
     const std::string title = menuCaption.substr(first);
-    const auto number = view_.Prompt(title, "Phone number");
+    const auto number = view_.Prompt(title, MessageText(Msg::PhoneNumber));
     if (!number) return false;
     return Sms(*number);
 }
@@ -99,7 +100,7 @@ bool ServiceCommands::Volte() {
 void ServiceCommands::Lte(bool enable) { link_.Gsm().StartLte(enable); }
 
 bool ServiceCommands::Restart() {
-    if (!view_.Confirm("Are you sure you want to restart the module?")) return false;
+    if (!view_.Confirm(MessageText(Msg::RestartQuestion))) return false;
     link_.Commands().Start(DeviceCommands::kRestart, false);
     return true;
 }
@@ -169,7 +170,7 @@ void ServiceCommands::PhoneLineReset() {
 }
 
 bool ServiceCommands::PcCodeUnlock() {
-    const auto code = view_.Prompt("PC security code", "Please enter the security code");
+    const auto code = view_.Prompt(MessageText(Msg::PcSecurityCode), MessageText(Msg::EnterSecurityCode));
     if (!code || code->empty()) return false;
     link_.Engine().SendPcCode(*code);
     return true;

@@ -19,6 +19,7 @@ struct Options {
     std::optional<std::string> sim;
     std::optional<std::string> relay;  // --relay URL: the device over the Internet relay
     int timeoutSeconds = 30;
+    int language = 1;  // --lang: the language of the texts printed and written
     std::optional<std::string> startDir;
     std::optional<std::string> trace;
     std::optional<std::string> out;

@@ -2,6 +2,7 @@
 // module commands, the device restart and the clock, each on the same
 // session and sequences as the configurator's menu items.
 #include <cctype>
+#include "foundation/language.h"
 #include <iostream>
 #include <string>
 
@@ -106,7 +107,7 @@ int PhonebookWrite(DeviceCommand& cmd, const std::string& path) {
     Connection c = s.Link().Engine().Status().Connect([&status](const std::string& t) { status = t; });
     s.WritePhonebook();
     if (auto st = cmd.Run("SIM phonebook write", [&] { return s.Link().TxCel() == 0; })) return *st;
-    if (status != "GSM Phonebook write OK") return Failed(cmd, "the phonebook write did not end: " + status);
+    if (status != MessageText(Msg::PhonebookWriteOk)) return Failed(cmd, "the phonebook write did not end: " + status);
     return kExitOk;
 }
 
@@ -120,7 +121,7 @@ int PinOff(DeviceCommand& cmd, const std::string& pin) {
     if (auto status = cmd.Run("PIN removal", [&] { return result >= 0 && link.TxCel() == 0; },
                               [&] { return link.Sim().PinWaitLeft(); }))
         return *status;
-    if (result != 1) return Failed(cmd, "PIN CODE ERROR");
+    if (result != 1) return Failed(cmd, MessageText(Msg::PinCodeError));
     return kExitOk;
 }
 
@@ -200,7 +201,7 @@ int RunGsm(DeviceCommand& cmd, const Options& o) {
     if (sub == "balance") return Balance(cmd);
     if (sub == "lte") return Lte(cmd, arg == "on");
     if (sub == "sms")
-        return Simple(cmd, "test SMS", [&] { return service.Sms(arg); }, 0, "Test SMS send");
+        return Simple(cmd, "test SMS", [&] { return service.Sms(arg); }, 0, MessageText(Msg::TestSmsSend).c_str());
     if (sub == "call")
         return Simple(cmd, "test call", [&] { return service.Call(arg, o.voice); }, 0, "Test send...");
     if (sub == "reset")
@@ -219,7 +220,7 @@ int ClockSyncCommand(const Options& o) {
     DeviceCommand cmd(o);
     if (auto status = Connect(cmd)) return *status;
     return Simple(cmd, "clock setting", [&] { cmd.Session().Service().ClockSync(); return true; }, 0,
-                  "Time sync successful!");
+                  MessageText(Msg::TimeSyncDone).c_str());
 }
 
 }  // namespace morvane::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "foundation/language.h"
 #include "foundation/strings.h"
 #include "foundation/text_io.h"
 
@@ -15,7 +16,10 @@ using namespace morvane::cli;
 
 const char* kUsage =
     "usage: morvane-cli [--port PATH | --sim LETTER | --relay URL] [--timeout SECONDS] [--trace FILE]\n"
-    "                   [--start-dir DIR] [--type LETTER] [--version N] [--pc-code CODE] [--yes] COMMAND ...\n"
+    "                   [--start-dir DIR] [--type LETTER] [--version N] [--pc-code CODE] [--yes]\n"
+    "                   [--lang CODE] COMMAND ...\n"
+    "  --lang CODE: the language of the texts printed and written, 0 Hungarian, 1 English (default),\n"
+    "  2 German, 3 Slovak, 4 Italian, 5 Slovenian, 6 Dutch, 7 Czech, 8 Finnish, 9 French, 10 Spanish\n"
     "  --relay URL: the device over the Internet relay; the account from MORVANE_RELAY_EMAIL,\n"
     "  MORVANE_RELAY_PASSWORD and MORVANE_RELAY_MAC, else from the settings\n"
     "commands:\n"
@@ -48,7 +52,8 @@ int Usage(const std::string& why) {
 }
 
 bool NeedsValue(const std::string& a) {
-    return a == "--port" || a == "--sim" || a == "--relay" || a == "--timeout" || a == "--start-dir" || a == "--trace" ||
+    return a == "--port" || a == "--sim" || a == "--relay" || a == "--timeout" || a == "--lang" ||
+           a == "--start-dir" || a == "--trace" ||
            a == "--out" || a == "--type" || a == "--version" || a == "--base" || a == "--pc-code" ||
            a == "--cycles" || a == "--seconds" || a == "--at" || a == "--csv";
 }
@@ -95,6 +100,10 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                 o.csv = v;
             } else if (a == "--at") {
                 o.atTexts.push_back(v);
+            } else if (a == "--lang") {
+                const int code = morvane::LanguageCodeOf(v);
+                if (code < 0) return Usage("bad --lang: " + v + " (0 to 10)");
+                o.language = code;
             } else if (a == "--timeout") {
                 const std::optional<long> t = morvane::ParseLong(v);
                 if (!t || *t <= 0 || *t > 86400) return Usage("bad --timeout: " + v);
@@ -213,5 +222,6 @@ int main(int argc, char** argv) {
     Options o;
     if (auto status = Parse(argc, argv, o)) return *status;
     if (auto status = CheckInputs(o)) return *status;
+    morvane::SetCurrentLanguage(o.language);
     return RunCommand(o);
 }

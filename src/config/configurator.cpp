@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "foundation/language.h"
 #include "foundation/settings_store.h"
 #include "foundation/settings_values.h"
 #include "foundation/side_files.h"
@@ -47,6 +48,23 @@ void Configurator::Activate(const std::string& startDirectory) {
     if (Settings::CustomTicked()) controls_.SetChecked("menu:Tiltás", true);
     SpecialCommandsMenu = ReadSpecFunc(startDirectory).specialCommands || Settings::ModeCode() == "quartzline";
     controls_.SetVisible("menu:special commands", SpecialCommandsMenu);
+    const int code = LanguageCodeOf(SettingsStore::Read(registryKey_, "Language"));
+    ApplyLanguage(code < 0 ? kLanguageEnglish : code);
+}
+
+const std::array<const char*, 11> Configurator::kLanguageMenuItems = {
+    "Magyar1", "angol1", "German1", "Slovensk1", "Italy1", "Sloven1", "Franch1", "eskjazyk1", "Finn1", "France1", "E1"};
+
+void Configurator::ChooseLanguage(int code) {
+    if (code >= 0 && code < kLanguageCodes) Settings::SetLanguage(code);
+}
+
+void Configurator::ApplyLanguage(int code) {
+    LanguageCode = std::to_string(code);
+    SetCurrentLanguage(code);
+    for (size_t i = 0; i < kLanguageMenuItems.size(); ++i)
+        controls_.SetChecked(kLanguageMenuItems[i], int(i) == code);
+    if (OnApplyLanguage) OnApplyLanguage(code);
 }
 
 int Configurator::TakeStartAction() {
@@ -57,13 +75,14 @@ int Configurator::TakeStartAction() {
 
 void Configurator::LanguageTimerTimer() {
     languageTimer_.SetEnabled(false);
-    // Any text other than "0" to "10" is taken as "1" (English), also by
-    // the default tables that follow the language.
-    const std::string t = SettingsStore::Read(registryKey_, "Language");
-    const bool valid = !t.empty() && t.size() <= 2 && t.find_first_not_of("0123456789") == std::string::npos &&
-                       (t.size() == 1 || t == "10");
-    LanguageCode = valid ? t : "1";
-    if (OnApplyLanguage) OnApplyLanguage(std::stoi(LanguageCode));
+    // Any text other than "0" to "10" applies nothing; the default tables
+    // that follow the language take it as "1" (English).
+    const int code = LanguageCodeOf(SettingsStore::Read(registryKey_, "Language"));
+    if (code < 0) {
+        LanguageCode = "1";
+        return;
+    }
+    ApplyLanguage(code);
 }
 
 }  // namespace morvane

@@ -66,8 +66,14 @@ public:
     // FormActivate of the configurator window: rewrites "base.wav", prepares
     // the voice slot files ("Internal" for each slot whose file exists),
     // writes the settings' start values where they are empty ("mode",
-    // "company", "monitor"), reads "Confirm", "custom" and "specfunc.txt".
+    // "company", "monitor"), reads "Confirm", "custom" and "specfunc.txt",
+    // and applies the stored language (anything but "0" to "10" as "1").
     void Activate(const std::string& startDirectory);
+    // The language menu's items, index = language code.
+    static const std::array<const char*, 11> kLanguageMenuItems;
+    // A language menu item: "Language" := code; the activation that follows
+    // applies it.
+    static void ChooseLanguage(int code);
     // Voice slot edit boxes in slot order (1 identification .. 7 tamper).
     static const std::array<const char*, 7> kVoiceSlotEdits;
     bool SpecialCommandsMenu = false;  // "specfunc.txt" line 1 "KRVSTQ" or mode "quartzline"
@@ -80,14 +86,19 @@ public:
     const ControlSet& Controls() const { return controls_; }
 
     // One-shot language timer (300 ms, created disabled). When it fires it
-    // reads "Language" into LanguageCode and, for "0" to "10", calls
-    // OnApplyLanguage with the code.
+    // reads "Language" and, for "0" to "10", makes it LanguageCode, the
+    // core's language, and calls OnApplyLanguage with the code; any other
+    // value applies nothing (LanguageCode becomes "1", for the default
+    // tables).
     CoreTimer& LanguageTimer() { return languageTimer_; }
     std::string LanguageCode;
     std::function<void(int code)> OnApplyLanguage;
 
 private:
     void LanguageTimerTimer();
+    // LanguageCode, the core's language, the ticked menu item, then
+    // OnApplyLanguage.
+    void ApplyLanguage(int code);
 
     std::string registryKey_;
     std::string productText_;

@@ -1,4 +1,5 @@
 #include "config/settings_codec.h"
+#include "foundation/language.h"
 
 #include <cmath>
 
@@ -557,7 +558,7 @@ bool PrepareFullWrite(SettingsModel& m, const CodecContext& ctx, View& view, std
         if (m.Value("ComboBox17") > 7) m.SetValue("ComboBox17", 7);
         if (m.Value("ComboBox16") > 4) m.SetValue("ComboBox16", 4);
     }
-    if (statusText) *statusText = "Data sending in progress...";
+    if (statusText) *statusText = MessageText(Msg::SendingRunning);
     m.RefreshRecipientLists();
     return true;
 }

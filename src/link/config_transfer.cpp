@@ -1,4 +1,5 @@
 #include "link/config_transfer.h"
+#include "foundation/language.h"
 
 #include <algorithm>
 
@@ -130,7 +131,7 @@ void ConfigTransfer::Step(int txCel) {
 void ConfigTransfer::StartRead() {
     busyMark_ = engine_.TxCel() != 0 || directStart_;
     const DeviceContext& d = engine_.Device();
-    engine_.SetStatus("Data readout in progress...");
+    engine_.SetStatus(MessageText(Msg::ReadoutRunning));
     buttonsEnabled_(false);
     progressShown_(true);
     blockErrorCount_ = 0;
@@ -158,7 +159,7 @@ void ConfigTransfer::StartRead() {
 
 void ConfigTransfer::StartWrite() {
     busyMark_ = engine_.TxCel() != 0 || directStart_;
-    engine_.SetStatus("Data sending in progress...");
+    engine_.SetStatus(MessageText(Msg::SendingRunning));
     beforeWrite_();
     clockOnlyFlag_ = false;
     buttonsEnabled_(false);
@@ -182,7 +183,7 @@ void ConfigTransfer::StartWrite() {
 }
 
 void ConfigTransfer::StartClockSync() {
-    engine_.SetStatus("Time sync in progress...");
+    engine_.SetStatus(MessageText(Msg::TimeSyncRunning));
     clockOnlyFlag_ = true;
     engine_.SetReturnState(0);
     engine_.Begin(kClock, directStart_);
@@ -217,7 +218,7 @@ void ConfigTransfer::StartPcCodeChange(const std::string& oldCode, const std::st
 void ConfigTransfer::ContinueAfterWrite() {
     if (shortWriteFlag_) {
         shortWriteFlag_ = false;
-        engine_.SetStatus("Time sync in progress...");
+        engine_.SetStatus(MessageText(Msg::TimeSyncRunning));
         engine_.SetTxCel(kClock);
         engine_.SequencerStep();
         return;
@@ -247,7 +248,7 @@ void ConfigTransfer::ByteWriteDone() {
         return;
     }
     shortWriteFlag_ = false;
-    engine_.SetStatus("Time sync in progress...");
+    engine_.SetStatus(MessageText(Msg::TimeSyncRunning));
     engine_.SetTxCel(kClock);
     engine_.SequencerStep();
 }
@@ -255,7 +256,7 @@ void ConfigTransfer::ByteWriteDone() {
 // ---------------------------------------------------------------- replies
 
 void ConfigTransfer::Finish(bool resetOutput2Unit) {
-    engine_.SetStatus("Successful readout!");
+    engine_.SetStatus(MessageText(Msg::SuccessfulReadout));
     EnableButtons();
     HideProgress();
     readFinished_(resetOutput2Unit);
@@ -350,7 +351,7 @@ bool ConfigTransfer::BlockReply(int txCel) {
         if (index + 16 < M::kNumberListEndPage) {
             engine_.SequencerStep();
         } else {
-            engine_.SetStatus("Successful readout!");
+            engine_.SetStatus(MessageText(Msg::SuccessfulReadout));
             engine_.SetTxCel(0);
             EnableButtons();
         }
@@ -389,7 +390,7 @@ bool ConfigTransfer::AckReply(int txCel) {
         engine_.ProgressStep();
         engine_.SetTransferIndex(++index);
         if (index >= 128) {
-            engine_.SetStatus("Time sync in progress...");
+            engine_.SetStatus(MessageText(Msg::TimeSyncRunning));
             engine_.SetTxCel(kClock);
         }
         engine_.SequencerStep();
@@ -404,7 +405,7 @@ bool ConfigTransfer::AckReply(int txCel) {
         } else if (TypeIsOneOf(d.DeviceType, "JQ") && d.ContactIdOptionOn()) {
             ContinueAfterWrite();
         } else {
-            engine_.SetStatus("Time sync in progress...");
+            engine_.SetStatus(MessageText(Msg::TimeSyncRunning));
             engine_.SetTxCel(kClock);
             engine_.SequencerStep();
         }
@@ -469,7 +470,7 @@ bool ConfigTransfer::Frame(int txCel, const uint8_t* f) {
                 engine_.SequencerStep();
             } else {
                 engine_.SetTxCel(engine_.ReturnState());
-                engine_.SetStatus("Successful readout!");
+                engine_.SetStatus(MessageText(Msg::SuccessfulReadout));
                 EnableButtons();
                 HideProgress();
                 readFinished_(true);
@@ -497,9 +498,9 @@ bool ConfigTransfer::Frame(int txCel, const uint8_t* f) {
             clockSet_();
             if (clockOnlyFlag_) {
                 clockOnlyFlag_ = false;
-                engine_.SetStatus("Time sync successful!");
+                engine_.SetStatus(MessageText(Msg::TimeSyncDone));
             } else {
-                engine_.SetStatus("Data sent successful!");
+                engine_.SetStatus(MessageText(Msg::DataSent));
                 HideProgress();
                 EnableButtons();
                 if (engine_.CallerState() == kTestBenchAfterWrite) {

@@ -1,4 +1,5 @@
 #include "link/engine.h"
+#include "foundation/language.h"
 
 #include <algorithm>
 #include <cstring>
@@ -226,7 +227,7 @@ void LinkEngine::ReplyDispatch() {
 
 void LinkEngine::PcCodePrompt() {
     prompt_.SetEnabled(false);
-    const auto code = view_.Prompt("PC security code", "Please enter the security code");
+    const auto code = view_.Prompt(MessageText(Msg::PcSecurityCode), MessageText(Msg::EnterSecurityCode));
     if (!code || code->empty()) return;
     SendPcCode(*code);
 }

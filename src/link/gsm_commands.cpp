@@ -1,4 +1,5 @@
 #include "link/gsm_commands.h"
+#include "foundation/language.h"
 
 #include <cstdio>
 #include <string>
@@ -20,12 +21,12 @@ void GsmCommands::Step(int txCel) {
     case kModemMode:
         engine_.SendFrame(0x00, cmd::ModemMode, 0x00,
                           engine_.Memory()[size_t(engine_.TransferIndex()) % engine_.Memory().size()]);
-        engine_.SetStatus("GSM program shutdown...!");
+        engine_.SetStatus(MessageText(Msg::GsmShutdown));
         break;
     case kModemCheck:
         engine_.SendText("AT\r");
         engine_.SetSequencerWait(50);
-        engine_.SetStatus("GSM Route check...");
+        engine_.SetStatus(MessageText(Msg::GsmRouteCheck));
         break;
     case kBalance:
         BalanceStep();
@@ -34,7 +35,7 @@ void GsmCommands::Step(int txCel) {
         windowEnabled_(false);
         engine_.SendFrame(0x00, cmd::ModemMode, 0xAA,
                           engine_.Memory()[size_t(engine_.TransferIndex()) % engine_.Memory().size()]);
-        engine_.SetStatus("GSM program shutdown...!");
+        engine_.SetStatus(MessageText(Msg::GsmShutdown));
         engine_.SetSequencerWait(5);
         engine_.SetTxCel(kVolteSpeed);
         break;
@@ -135,7 +136,7 @@ bool GsmCommands::Reply(int txCel) {
     case kModemCheck:
         if (count >= 7 && rx[5] == 'O' && rx[6] == 'K') {
             engine_.SetTxCel(engine_.ReturnState());
-            engine_.SetStatus("GSM modem mode OK!");
+            engine_.SetStatus(MessageText(Msg::ModemModeOk));
             rx[5] = 'x';
             engine_.SetRxCount(1);
         }
@@ -162,7 +163,7 @@ bool GsmCommands::Frame(int txCel, const uint8_t* f) {
         engine_.ClearReceive();
         engine_.SetTxCel(kModemCheck);
         // The link timer sends "AT" once the frame wait has run out.
-        engine_.SetStatus("GSM modem mode!");
+        engine_.SetStatus(MessageText(Msg::ModemMode));
     }
     return true;
 }

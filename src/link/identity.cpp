@@ -1,4 +1,5 @@
 #include "link/identity.h"
+#include "foundation/language.h"
 
 namespace morvane {
 
@@ -19,7 +20,7 @@ void Identity::Step(int txCel) {
     case kVersion:
         engine_.Port().SetBaudRate(engine_.BaseRate());
         engine_.SendFrame(0x00, cmd::ReadByte, 0xFE, 0x00);
-        engine_.SetStatus("GSM check");
+        engine_.SetStatus(MessageText(Msg::GsmCheck));
         break;
     case kImei:
         engine_.SendText("AT+CGSN\r");
@@ -85,7 +86,7 @@ void Identity::Tick(int, bool handedOver) {
     // The number the device reported, also when the "ALL" selection shapes
     // the pages as for a newer firmware.
     const int v = reportedVersion_;
-    engine_.Messages().Message("Software version of the module:" + std::to_string(v / 10) + "." + std::to_string(v % 10));
+    engine_.Messages().Message(MessageText(Msg::ModuleSoftwareVersion) + std::to_string(v / 10) + "." + std::to_string(v % 10));
 }
 
 void Identity::StartIdentity(bool withMessage) {

@@ -1,4 +1,5 @@
 #include "link/sim_commands.h"
+#include "foundation/language.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,15 +53,15 @@ void SimCommands::Step(int txCel) {
     case kPhonebookRead:
         Send("AT+CPBR=" + PhonebookIndexText(index_) + "\r");
         engine_.SetSequencerWait(50);
-        engine_.SetStatus("GSM phonebook read...");
+        engine_.SetStatus(MessageText(Msg::PhonebookReading));
         break;
     case kPhonebookBulk:
-        engine_.SetStatus("GSM phonebook read, ready");
+        engine_.SetStatus(MessageText(Msg::PhonebookReadReady));
         engine_.SetTxCel(0);
         break;
     case kPinEnter:
         Send("AT+CPIN=" + q + pin_ + q + "\r");
-        engine_.SetStatus("SIM PIN CODE OFF, Waiting...");
+        engine_.SetStatus(MessageText(Msg::PinOffWaiting));
         engine_.SetTxCel(kPinWait);
         pinWait_ = kPinCalls;
         break;
@@ -70,7 +71,7 @@ void SimCommands::Step(int txCel) {
         break;
     case kPinUnlock:
         Send("AT+CLCK=" + q + "SC" + q + ",0," + q + pin_ + q + "\r");
-        engine_.SetStatus("SIM PIN CODE OFF, Waiting...");
+        engine_.SetStatus(MessageText(Msg::PinOffWaiting));
         engine_.SetTxCel(kPinUnlockWait);
         pinWait_ = kUnlockCalls;
         break;
@@ -82,7 +83,7 @@ void SimCommands::Step(int txCel) {
         }
         if (index_ > kEntries) {
             engine_.SetTxCel(0);
-            engine_.SetStatus("GSM Phonebook write OK");
+            engine_.SetStatus(MessageText(Msg::PhonebookWriteOk));
             done_(false);
             break;
         }
@@ -109,7 +110,7 @@ void SimCommands::Step(int txCel) {
     case kSmsText:
         Send(smsText_ + "\x1A");
         engine_.SetTxCel(0);
-        engine_.SetStatus("Test SMS send");
+        engine_.SetStatus(MessageText(Msg::TestSmsSend));
         break;
     default:
         break;
@@ -120,10 +121,10 @@ void SimCommands::Step(int txCel) {
 // before the count runs out.
 void SimCommands::PinCountdown() {
     if (--pinWait_ > 0) return;
-    engine_.SetStatus("SIM PIN CODE OFF, ERROR");
+    engine_.SetStatus(MessageText(Msg::PinOffError));
     engine_.SetTxCel(0);
     pinDone_(false);
-    engine_.Messages().Message("PIN CODE ERROR");
+    engine_.Messages().Message(MessageText(Msg::PinCodeError));
 }
 
 bool SimCommands::Reply(int txCel) {
@@ -154,14 +155,14 @@ bool SimCommands::Reply(int txCel) {
     case kPinWait:
         if (Holds(rx, 17, "OK")) {
             engine_.SetTxCel(kPinUnlock);
-            engine_.SetStatus("PIN CODE OK");
+            engine_.SetStatus(MessageText(Msg::PinCodeOk));
             engine_.SetSequencerWait(10);
         }
         return true;
     case kPinUnlockWait:
         if (Holds(rx, 24, "OK") && rx.size() == 28) {
             engine_.SetTxCel(kRestart);
-            engine_.SetStatus("PIN CODE OFF");
+            engine_.SetStatus(MessageText(Msg::PinCodeOff));
             pinDone_(true);
             engine_.SequencerStep();
         }
@@ -178,7 +179,7 @@ bool SimCommands::Reply(int txCel) {
 }
 
 void SimCommands::EndRead() {
-    engine_.SetStatus("GSM phonebook read, ready");
+    engine_.SetStatus(MessageText(Msg::PhonebookReadReady));
     engine_.SetTxCel(0);
     done_(true);
 }

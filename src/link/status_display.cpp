@@ -7,9 +7,10 @@ namespace morvane {
 namespace {
 
 // ---------------------------------------------------------------- texts
-// Every text of the window in one place. Catalogue texts come in the
-// selected language (Hungarian and English for now); the others are fixed.
+// Every text of the window in one place; only the catalogue texts follow the
+// language, the others are fixed.
 
+// The catalogue texts are message slots in the chosen language.
 enum TextId {
     kTextGsmTime,
     kTextNoError,
@@ -25,29 +26,13 @@ enum TextId {
     kTextCount
 };
 
-struct CatalogueText {
-    const char* hungarian;
-    const char* english;
+constexpr Msg kCatalogue[kTextCount] = {
+    Msg::GsmTime,          Msg::NoError,       Msg::ConfiguringModem,        Msg::ModuleNotFound,
+    Msg::SimNotInserted,   Msg::SimLocked,     Msg::GsmInModemMode,          Msg::NotRegistered,
+    Msg::RegisteredHome,   Msg::NotRegisteredWasRoaming, Msg::RegisteredRoaming,
 };
 
-constexpr CatalogueText kCatalogue[kTextCount] = {
-    {"GSM idő: ", "GSM Time:"},
-    {"Nincs hiba.", "No error."},
-    {"Modem konfigurálás", "Configuring modem"},
-    {"GSM modul nem látható!", "GSM module not found"},
-    {"SIM kártya nincs behelyezve!", "SIM card is not inserted"},
-    {"SIM kártya PIN kóddal zárolva!", "SIM card locked with PIN Code"},
-    {"GSM modem módban van", "GSM is in Modem mode"},
-    {"Hálózatra nincs feljelentkezve", "Not registered on network"},
-    {"Saját hálózatra feljelentkezve", "Registered on home network"},
-    {"Hálózatra nincs feljelentkezve, előző roaming volt", "Not registered on network, previously was roaming"},
-    {"Roaming hálózatra feljelentkezve", "Registered on roaming network"},
-};
-
-std::string Catalogue(TextId id, int language) {
-    const CatalogueText& t = kCatalogue[id];
-    return language == kLanguageHungarian ? t.hungarian : t.english;
-}
+std::string CatalogueText(TextId id, int language) { return MessageIn(language, kCatalogue[id]); }
 
 struct CodeText {
     int code;
@@ -145,12 +130,12 @@ const char* IndicatorName(int indicator) {
 
 std::string ModuleStateText(int code, int language) {
     switch (code) {
-    case 0: return Catalogue(kTextNoError, language);
-    case 1: return Catalogue(kTextConfiguringModem, language);
-    case 2: return Catalogue(kTextModuleNotFound, language);
-    case 3: return Catalogue(kTextNoSim, language);
-    case 4: return Catalogue(kTextSimPin, language);
-    case 10: return Catalogue(kTextModemMode, language);
+    case 0: return CatalogueText(kTextNoError, language);
+    case 1: return CatalogueText(kTextConfiguringModem, language);
+    case 2: return CatalogueText(kTextModuleNotFound, language);
+    case 3: return CatalogueText(kTextNoSim, language);
+    case 4: return CatalogueText(kTextSimPin, language);
+    case 10: return CatalogueText(kTextModemMode, language);
     case 12: return kMonitorModeText;
     default: return kUnknownStatePrefix + std::to_string(code);
     }
@@ -163,10 +148,10 @@ std::string ActivityText(int code) {
 
 std::string RegistrationText(int code, int language) {
     switch (code) {
-    case 0: return Catalogue(kTextNotRegistered, language);
-    case 1: return Catalogue(kTextRegisteredHome, language);
-    case 2: return Catalogue(kTextNotRegisteredRoaming, language);
-    case 3: return Catalogue(kTextRegisteredRoaming, language);
+    case 0: return CatalogueText(kTextNotRegistered, language);
+    case 1: return CatalogueText(kTextRegisteredHome, language);
+    case 2: return CatalogueText(kTextNotRegisteredRoaming, language);
+    case 3: return CatalogueText(kTextRegisteredRoaming, language);
     default: return kUnknownRegistrationPrefix + std::to_string(code);
     }
 }
@@ -177,7 +162,7 @@ std::string SlicText(int code) {
     return t ? std::string(t) : kSlicPrefix + std::to_string(code);
 }
 
-std::string GsmTimeLabel(int language) { return Catalogue(kTextGsmTime, language); }
+std::string GsmTimeLabel(int language) { return CatalogueText(kTextGsmTime, language); }
 
 uint32_t SignalColor(int strength) {
     if (strength <= 5) return kSignalRed;

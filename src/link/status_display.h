@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/language.h"
 #include "foundation/view.h"
 #include "link/status.h"
 
@@ -51,10 +52,6 @@ inline constexpr uint32_t kSignalBlue = Rgb(0, 0, 255);
 inline constexpr uint32_t kSignalGreen = Rgb(0, 128, 0);
 inline constexpr uint32_t kSignalLime = Rgb(0, 255, 0);
 inline constexpr int kSignalMax = 31;
-
-// Language of the catalogue texts: 0 Hungarian, anything else English.
-inline constexpr int kLanguageHungarian = 0;
-inline constexpr int kLanguageEnglish = 1;
 
 // The window's state as the redraw leaves it. A redraw starts from the
 // previous state: some types leave some indicators as they were.

@@ -9,6 +9,7 @@
 
 #include "config/configurator.h"
 #include "app/launcher.h"
+#include "foundation/language.h"
 #include "foundation/settings_store.h"
 #include "foundation/text_io.h"
 #include "foundation/startup.h"
@@ -762,16 +763,20 @@ TEST_F(LauncherTest, LanguageChoice) {
     cfg->LanguageTimer().Fire();
     EXPECT_EQ(applied, 5);
 
-    // Any other text is taken as English, also for the default tables.
+    EXPECT_EQ(CurrentLanguage(), 5);
+
+    // Any other text applies nothing; the default tables take it as English.
     for (const char* stored : {"12", "x", ""}) {
         SCOPED_TRACE(stored);
         Set("Language", stored);
         applied = -1;
         cfg->LanguageTimer().SetEnabled(true);
         cfg->LanguageTimer().Fire();
-        EXPECT_EQ(applied, 1);
+        EXPECT_EQ(applied, -1);
+        EXPECT_EQ(CurrentLanguage(), 5);
         EXPECT_EQ(cfg->LanguageCode, "1");
     }
+    SetCurrentLanguage(kLanguageEnglish);
 }
 
 TEST_F(LauncherTest, SearchAnimation) {

@@ -123,9 +123,10 @@ TEST(StatusWindowCoreTest, OpensPollsShowsAndCloses) {
     EXPECT_TRUE(h.status.View().barRed);
 
     // The Hungarian texts from the next block on.
-    h.session.Form().LanguageCode = "0";
+    SetCurrentLanguage(kLanguageHungarian);
     ASSERT_TRUE(h.RunUntil([&] { return blocks == 2; }));
     EXPECT_EQ(h.status.View().display.registration, "Saját hálózatra feljelentkezve");
+    SetCurrentLanguage(kLanguageEnglish);
 
     // Close: idle, byte reads back to command 0; an answer still on its way
     // is taken as an idle frame.

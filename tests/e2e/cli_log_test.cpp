@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/language.h"
 #include "foundation/sim_process.h"
 #include "support/test_support.h"
 
@@ -123,6 +124,30 @@ TEST_F(CliLog, Version88SwitchesTo256000First) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"speed switch", "log page read", "log page read"}));
     EXPECT_EQ(RequestsNamed("speed switch"), std::vector<std::string>{"55 F5 00 00 B6 49"});
+}
+
+// --lang chooses the language of the texts written; a code outside 0..10 is
+// bad usage.
+TEST_F(CliLog, TheLanguageOfTheTexts) {
+    test::WriteFile(dir.File("records.txt"), DozensOfRecords().records);
+    StartDevice({"--log-records", dir.File("records.txt"), "--version", "87"});
+    const test::ProgramResult r = Cli({"--lang", "2", "log", "--csv", dir.File("log.csv")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string csv = test::ReadFile(dir.File("log.csv"));
+    const std::string connected = MessageIn(2, Msg::Connected);
+    ASSERT_NE(connected, "Connected");
+    EXPECT_NE(csv.find(";" + connected + ";"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find(";Connected;"), std::string::npos) << csv;
+    // (The file is in code page 1250: the German "Close" is compared by its
+    // absence.)
+    EXPECT_NE(csv.find(" (GSM);"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("Close (GSM);"), std::string::npos) << csv;
+
+    for (const char* bad : {"11", "x", "-1"}) {
+        const test::ProgramResult u = Cli({"--lang", bad, "log", "--csv", dir.File("other.csv")});
+        EXPECT_EQ(u.status, 2) << bad;
+        EXPECT_NE(u.err.find("bad --lang"), std::string::npos) << u.err;
+    }
 }
 
 TEST_F(CliLog, EraseAsksThenWritesThreePagesAndTheLogIsEmpty) {

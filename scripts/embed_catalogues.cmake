@@ -1,0 +1,18 @@
+# Writes OUT, a C++ source holding the compiled catalogues DIR/<stem>.mo of
+# the stems in STEMS (a ;-list) as byte arrays, for foundation/language.cpp.
+file(WRITE ${OUT}.tmp "// Generated from po/*.po at build time; do not edit.\n#include <cstddef>\n\nnamespace morvane {\n\n")
+set(entries "")
+foreach(stem ${STEMS})
+  file(READ ${DIR}/${stem}.mo hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  file(APPEND ${OUT}.tmp "static const unsigned char k_${stem}[] = {\n${bytes}};\n\n")
+  string(APPEND entries "    {\"${stem}\", k_${stem}, ${size}},\n")
+endforeach()
+file(APPEND ${OUT}.tmp "struct BuiltInCatalogueData {\n    const char* stem;\n    const unsigned char* bytes;\n    size_t size;\n};\n")
+file(APPEND ${OUT}.tmp "extern const BuiltInCatalogueData kBuiltInCatalogueData[];\nextern const size_t kBuiltInCatalogueCount;\n")
+file(APPEND ${OUT}.tmp "const BuiltInCatalogueData kBuiltInCatalogueData[] = {\n${entries}};\n")
+file(APPEND ${OUT}.tmp "const size_t kBuiltInCatalogueCount = sizeof kBuiltInCatalogueData / sizeof kBuiltInCatalogueData[0];\n\n}  // namespace morvane\n")
+file(RENAME ${OUT}.tmp ${OUT})
