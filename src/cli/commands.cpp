@@ -205,6 +205,8 @@ int RunCommand(const Options& o) {
     if (o.command == "account") return AccountCommand(o);
     if (o.command == "log") return LogCommand(o);
     if (o.command == "signal") return SignalCommand(o);
+    if (o.command == "firmware") return FirmwareCommand(o);
+    if (o.command == "sound") return SoundCommand(o);
     return kExitUsage;
 }
 

@@ -13,6 +13,7 @@ constexpr int kExitNoDevice = 3;    // nothing answered, the port cannot be open
 constexpr int kExitTransfer = 4;    // "ERROR Communication", or a verify that found a difference
 constexpr int kExitFile = 5;        // a file that cannot be read or written
 constexpr int kExitRefused = 6;     // the write was not confirmed
+constexpr int kExitNothing = 7;     // firmware: nothing to do (no newer image, no image for the device)
 
 struct Options {
     std::optional<std::string> port;
@@ -36,6 +37,8 @@ struct Options {
     bool voice = false;             // gsm call: a voice call instead of a data call
     std::optional<std::string> csv;  // log, signal: the CSV file written
     bool erase = false;             // log --erase: "Event DELETE"
+    std::optional<std::string> image;  // firmware --image: the image file instead of the slot's
+    bool force = false;             // firmware --force: also when no newer image is offered
     std::string command;
     std::vector<std::string> files;
 };
@@ -52,5 +55,7 @@ int MonitorCommand(const Options& o);
 int AccountCommand(const Options& o);   // relay_commands.cpp
 int LogCommand(const Options& o);       // log_commands.cpp
 int SignalCommand(const Options& o);
+int FirmwareCommand(const Options& o);  // firmware_commands.cpp
+int SoundCommand(const Options& o);
 
 }  // namespace morvane::cli

@@ -43,7 +43,11 @@ const char* kUsage =
     "  clock-sync                          set the device's clock from this computer\n"
     "  log --csv FILE | log --erase        the event log into a CSV file, or erased\n"
     "  signal --csv FILE                   the signal strength history, one value per line\n"
-    "  account login                       the relay account's devices, one mac=... place=... line each";
+    "  account login                       the relay account's devices, one mac=... place=... line each\n"
+    "  firmware [--image FILE] [--force] [--verify]\n"
+    "                                      update the device firmware (exit 7: nothing to do)\n"
+    "  sound upload SLOT FILE              a sound into the device (SLOT: 1..7, siren, dtmf, menu, all)\n"
+    "  sound read-all --out FILE           the whole sound memory into a file";
 
 int Usage(const std::string& why) {
     if (!why.empty()) std::cerr << "morvane-cli: " << why << "\n";
@@ -55,7 +59,7 @@ bool NeedsValue(const std::string& a) {
     return a == "--port" || a == "--sim" || a == "--relay" || a == "--timeout" || a == "--lang" ||
            a == "--start-dir" || a == "--trace" ||
            a == "--out" || a == "--type" || a == "--version" || a == "--base" || a == "--pc-code" ||
-           a == "--cycles" || a == "--seconds" || a == "--at" || a == "--csv";
+           a == "--cycles" || a == "--seconds" || a == "--at" || a == "--csv" || a == "--image";
 }
 
 // Parses the command line; returns the exit status on bad usage or help.
@@ -98,6 +102,9 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
             } else if (a == "--csv") {
                 if (v.empty()) return Usage("--csv needs a file name");
                 o.csv = v;
+            } else if (a == "--image") {
+                if (v.empty()) return Usage("--image needs a file name");
+                o.image = v;
             } else if (a == "--at") {
                 o.atTexts.push_back(v);
             } else if (a == "--lang") {
@@ -115,6 +122,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
             o.verify = true;
         } else if (a == "--erase") {
             o.erase = true;
+        } else if (a == "--force") {
+            o.force = true;
         } else if (a == "--voice") {
             o.voice = true;
         } else if (a == "--backup") {
@@ -150,6 +159,16 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         if (s.out && !o.out) return Usage(o.command + " needs --out FILE");
         if (!s.out && o.out) return Usage(o.command + " takes no --out");
         return std::nullopt;
+    }
+    if ((o.image || o.force) && o.command != "firmware") return Usage("--image and --force go with firmware");
+    if (o.command == "firmware") {
+        if (!o.files.empty() || o.out) return Usage("firmware takes no file arguments (the image goes with --image)");
+        return std::nullopt;
+    }
+    if (o.command == "sound") {
+        if (o.files.size() == 3 && o.files[0] == "upload" && !o.out) return std::nullopt;
+        if (o.files.size() == 1 && o.files[0] == "read-all" && o.out) return std::nullopt;
+        return Usage("sound takes upload SLOT FILE or read-all --out FILE");
     }
     if (o.csv && o.command != "log" && o.command != "signal") return Usage("--csv goes with log and signal");
     if (o.erase && o.command != "log") return Usage("--erase goes with log");
@@ -206,6 +225,12 @@ std::optional<int> CheckInputs(const Options& o) {
         inputs.clear();
         if (o.files.size() == 3 && o.files[0] == "phonebook") inputs.push_back(o.files[2]);
     }
+    // sound takes words; only "upload" names a file.
+    if (o.command == "sound") {
+        inputs.clear();
+        if (o.files.size() == 3) inputs.push_back(o.files[2]);
+    }
+    if (o.image) inputs.push_back(*o.image);
     if (o.base) inputs.push_back(*o.base);
     for (const std::string& path : inputs) {
         if (const int err = morvane::RegularFileError(path)) {

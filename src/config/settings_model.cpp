@@ -379,6 +379,35 @@ void SettingsModel::Build() {
     check("CheckBox1KI2");
     check("CheckBox3KI1");
     check("CheckBox3KI2");
+
+    // The door controller editor's copies of the gate pages and codes, and
+    // its second window's notices.
+    window = "Tdoor";
+    page = "Tdoor";
+    for (int n = 1; n <= 4; ++n) {
+        const std::vector<std::string> modes(OutputTypeItems().begin(), OutputTypeItems().begin() + 3);
+        choice(NumberedName("ComboKi", n), modes, 0);
+        choice("KI" + std::to_string(n) + "SECMIN", kUnitItems, 0);
+        spin(NumberedName("SpinKI", n), 3, 1, n == 1 ? 65000 : 65535);
+        check(NumberedName("CheckBox1KI", n));
+        check(NumberedName("CheckBox3KI", n));
+        if (n == 1) check("CheckBox5KI1");
+    }
+    text("Edit1", "5382", 4);
+    text("Edit30", "", 16);
+    window = "Tdoor2";
+    page = "Tdoor2";
+    check("door_powerSMS");
+    choice("ComboBox20", kVoltageItems, 6);
+    text("riasztas10", "Belso taphiba riasztas", 32);
+    check("best101");
+    check("door_SMSforward");
+    check("door_life");
+    text("riasztas11", "Eletjel kuldes, minden rendben..", 32);
+    spin("SpinEdit1", 7, 1, 255, false);
+    spin("SpinEdit2", 12, 0, 23, false);
+    spin("SpinEdit3", 0, 0, 255, false);
+    phone("MaskEdit1");
 }
 
 void SettingsModel::ResetToDesign() {

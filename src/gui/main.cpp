@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -27,6 +28,11 @@
 #include "foundation/sim_process.h"
 #include "foundation/startup.h"
 #include "foundation/strings.h"
+#include "foundation/text_io.h"
+#include "gui/configurator/configurator_window.h"
+#include "gui/firmware/firmware_screens.h"
+#include "gui/editors/editor_screens.h"
+#include "gui/host/language_ui.h"
 #include "gui/program.h"
 #include "gui/screenshots.h"
 
@@ -36,13 +42,17 @@ void Usage() {
     std::fputs(
         "usage: morvane [--sim LETTER] [--relay-sim] [--start-dir DIR] [ADMIN|OSTREL]\n"
         "       morvane --screenshot DIR [--type LETTER] [--version N]\n"
+        "       morvane --catalogue-template FILE\n"
         "  --sim LETTER     run against a simulated device of that type (H, N, Q, K, ...)\n"
         "  --relay-sim      \"Internet\" through the local relay service (account\n"
         "                   demo@morvane.example, password demo)\n"
         "  --screenshot DIR write PNG images of the launcher and every configurator page\n"
         "                   for the device type (default H) and firmware version\n"
         "                   (default 93, meaning 9.3), of the module status window and\n"
-        "                   of the monitor window into DIR, then exit\n"
+        "                   of the monitor window and of the editors (door phone, door\n"
+        "                   controller, eight-output module, BUS, WiFi) into DIR, then exit\n"
+        "  --catalogue-template FILE\n"
+        "                   write the catalogue template (.pot) of every window's texts\n"
         "  --start-dir DIR  folder of the side files and the program's output files\n"
         "  ADMIN            advanced mode\n"
         "  OSTREL           accept every device model\n",
@@ -81,7 +91,7 @@ int main(int argc, char** argv) {
     // Screen images are rendered off the screen.
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--screenshot" || a.starts_with("--screenshot=")) {
+        if (a == "--screenshot" || a.starts_with("--screenshot=") || a.starts_with("--catalogue-template")) {
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         }
     }
@@ -100,6 +110,7 @@ int main(int argc, char** argv) {
     std::string shotDir;
     std::string shotType = "H";
     std::string shotVersion = "93";
+    std::string templateFile;
     const QStringList qargs = QApplication::arguments();
     for (int i = 1; i < qargs.size(); ++i) {
         const std::string a = qargs[i].toStdString();
@@ -110,7 +121,8 @@ int main(int argc, char** argv) {
         // Options with a value: --name VALUE or --name=VALUE.
         bool taken = false;
         for (auto [name, target] : {std::pair<const char*, std::string*>{"--screenshot", &shotDir},
-                                    {"--type", &shotType}, {"--version", &shotVersion}}) {
+                                    {"--type", &shotType}, {"--version", &shotVersion},
+                                    {"--catalogue-template", &templateFile}}) {
             const std::string n = name;
             if (a == n) {
                 if (i + 1 >= qargs.size()) {
@@ -144,6 +156,33 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The catalogue template is written from the windows as they are built,
+    // before the program writes any value into them (a value is not a text
+    // to translate).
+    if (!templateFile.empty()) {
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) {
+            std::fputs("morvane: cannot create a scratch folder for the settings\n", stderr);
+            return 1;
+        }
+        qputenv("MORVANE_SETTINGS", scratch.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
+        morvane::LauncherEnv env;
+        env.startup = morvane::ComputeStartupValues(scratch.path().toStdString());
+        env.startup.PortOverride.clear();
+        morvane::Program program(std::move(env));
+        std::vector<QWidget*> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!w->objectName().isEmpty()) windows.push_back(w);
+        std::sort(windows.begin(), windows.end(),
+                  [](QWidget* a, QWidget* b) { return a->objectName() < b->objectName(); });
+        const std::string text = morvane::CatalogueTemplate(windows);
+        if (morvane::ReplaceFileAtomically(templateFile, morvane::AsBytes(text)) != 0) {
+            std::fprintf(stderr, "morvane: cannot write %s\n", templateFile.c_str());
+            return 1;
+        }
+        std::printf("%s\n", templateFile.c_str());
+        return 0;
+    }
     if (!shotDir.empty()) {
         const std::optional<long> version = morvane::ParseLong(shotVersion);
         if (shotType.size() != 1 || !version || *version < 0 || *version > 255) {
@@ -178,11 +217,21 @@ int main(int argc, char** argv) {
             shots.files.insert(shots.files.end(), gsm.files.begin(), gsm.files.end());
             shots.error = gsm.error;
         }
-        for (const std::string& f : shots.files) std::printf("%s\n", f.c_str());
+        // The accessory and sibling product editors.
+        if (shots.error.empty())
+            shots.error = morvane::WriteEditorScreenshots(program.Shell(), program.Session(), shotDir, shots.files);
+        // The firmware progress window and the sound page during an upload.
+        if (shots.error.empty()) {
+            auto* cw = qobject_cast<morvane::ConfiguratorWindow*>(program.Windows().Window("TQ7Form1"));
+            shots.error = morvane::WriteFirmwareScreenshots(
+                program.Shell(), program.Session(), cw, [cw] { if (cw) cw->ShowPage("Hangok"); }, shotDir,
+                shots.files);
+        }
         if (!shots.error.empty()) {
             std::fprintf(stderr, "morvane: %s\n", shots.error.c_str());
             return 1;
         }
+        for (const std::string& f : shots.files) std::printf("%s\n", f.c_str());
         return 0;
     }
 

@@ -1,13 +1,26 @@
 #include "gui/program.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <utility>
+
+#include "foundation/language.h"
+#include "gui/host/language_ui.h"
 
 #include "gui/configurator/configurator_window.h"
 #include "gui/launcher/launcher_window.h"
 #include "gui/configurator/configurator_controller.h"
+#include "gui/editors/editors_ui.h"
 #include "gui/relay/relay_ui.h"
 
 namespace morvane {
+
+void ApplyLanguageToWindows(int code) {
+    const Catalogue& catalogue = BuiltInCatalogue(code);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->objectName().isEmpty()) ApplyCatalogue(w, catalogue);
+}
 
 Program::Program(LauncherEnv env)
     : session_(view_, env.registryKey, env.startup.StartDirectory),
@@ -29,6 +42,12 @@ Program::Program(LauncherEnv env)
     controller_ = std::make_unique<ConfiguratorController>(windows_->ConfiguratorView(), session_, host_, shell_, view_,
                                                            [this] { return launcher_.ChoosePortName(); });
     MountRelayLabels(windows_->ConfiguratorView(), session_.Link().Internet(), controller_.get());
+    // The door-phone, door, extension module, BUS and WiFi windows.
+    MountEditors(session_, *controller_, windows_->ConfiguratorView(), launcher_, shell_, view_,
+                 [this] { windows_->LauncherView().close(); }, controller_.get());
+    // A language applied by the configurator (its activation, its language
+    // timer, its menu) is written into every window of the program.
+    session_.Form().OnApplyLanguage = [](int code) { ApplyLanguageToWindows(code); };
     shell_.OnShown = [this](const std::string& className) {
         if (className == "TQ7Form1") {
             // Messages of the configurator's link appear over its window.
@@ -39,6 +58,7 @@ Program::Program(LauncherEnv env)
 }
 
 Program::~Program() {
+    session_.Form().OnApplyLanguage = nullptr;
     shell_.OnShown = nullptr;
     controller_.reset();
     windows_.reset();

@@ -59,8 +59,10 @@ void DeviceCommands::Step(int txCel) {
 
 bool DeviceCommands::Reply(int txCel) {
     if (txCel != kBusScan) return false;
-    std::array<uint8_t, 256> block;
-    return engine_.TakeBlock(block);
+    std::array<uint8_t, 256> block{};
+    if (!engine_.TakeBlock(block)) return false;
+    busSlots_(block);
+    return true;
 }
 
 bool DeviceCommands::Frame(int txCel, const uint8_t* f) {

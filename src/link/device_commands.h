@@ -2,10 +2,12 @@
 // Device commands of the service menus that are single requests: the life
 // signal, an output test, the BUS scan, erasing the memory chip, calls,
 // restart, the GSM firmware start, the external RS232 call and "Send_256".
+#include <array>
 #include <cstdint>
 
 #include "link/conversation.h"
 #include "link/engine.h"
+#include "foundation/signal.h"
 
 namespace morvane {
 
@@ -35,12 +37,15 @@ public:
     void SetOutputNumber(int output) { outputNumber_ = output; }  // 1..4
     void SetCallNumber(int number) { callNumber_ = number; }
     void SetRs232Number(int number) { rs232Number_ = number; }
+    // The BUS scan's answer: 16 slot records of 16 bytes.
+    Signal<const std::array<uint8_t, 256>&>& BusSlots() { return busSlots_; }
 
 private:
     LinkEngine& engine_;
     int outputNumber_ = 1;
     int callNumber_ = 0;
     int rs232Number_ = 0;
+    Signal<const std::array<uint8_t, 256>&> busSlots_;
 };
 
 }  // namespace morvane

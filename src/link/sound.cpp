@@ -1,30 +1,52 @@
 #include "link/sound.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace morvane {
 
-bool SoundTransfer::Open(const std::string& path, const char* mode, int page, int blocks, int state, bool direct) {
+bool SoundTransfer::Open(const std::string& path, const char* mode, int page, int blocks, int state, bool direct,
+                         long offset, int progressMax, std::string* error) {
     std::FILE* f = std::fopen(path.c_str(), mode);
-    if (!f) return false;
+    if (!f) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    if (offset > 0 && std::fseek(f, offset, SEEK_SET) != 0) {
+        if (error) *error = std::strerror(errno);
+        std::fclose(f);
+        return false;
+    }
     file_.reset(f);
     pageAddress_ = page;
     blocksLeft_ = blocks;
     retryCount_ = 0;
     endPending_ = false;
-    engine_.SetProgress(0, blocks);
+    transferError_ = false;
+    expectedCounter_ = page % 256;
+    engine_.SetProgress(0, progressMax > 0 ? progressMax : blocks);
     progressShown_(true);
+    engine_.ClearReceive();
     engine_.Begin(state, direct);
     return true;
 }
 
-bool SoundTransfer::StartUpload(const std::string& path, int page, int blocks) {
-    // Sent at once only when the link was busy at the click.
-    return Open(path, "rb", page, blocks, kUploadStart, engine_.TxCel() != 0);
+bool SoundTransfer::StartUpload(const std::string& path, int page, int blocks, long offset, int progressMax,
+                                std::string* error) {
+    // On an open link the first request goes out at once; otherwise the link
+    // timer opens the port first.
+    return Open(path, "rb", page, blocks, kUploadStart, engine_.LinkOpen(), offset, progressMax, error);
 }
 
-bool SoundTransfer::StartDownload(const std::string& path, int page, int blocks) {
-    return Open(path, "wb", page, blocks, kDownloadStart, false);
+bool SoundTransfer::StartDownload(const std::string& path, int page, int blocks, std::string* error) {
+    return Open(path, "wb", page, blocks, kDownloadStart, false, 0, 0, error);
+}
+
+void SoundTransfer::ReleaseProgressWindow() {
+    if (engine_.ProgressOwner() != 3) return;
+    engine_.SetProgressOwner(0);
+    progressWindowDone_();
 }
 
 void SoundTransfer::Step(int txCel) {
@@ -34,7 +56,6 @@ void SoundTransfer::Step(int txCel) {
         if (version < 82) {
             engine_.SendFrame(0x00, cmd::LegacyStart, High(pageAddress_), Low(pageAddress_));
             transferError_ = false;
-            expectedCounter_ = 0;
             engine_.SetSequencerWait(50);
         } else {
             SpeedSwitch(86);
@@ -64,10 +85,17 @@ void SoundTransfer::Step(int txCel) {
 void SoundTransfer::End(bool restoreSpeed) {
     file_.reset();
     endPending_ = false;
+    keepFF_ = false;
     engine_.SetTxCel(0);
     if (restoreSpeed) engine_.RestoreSpeed();
     progressShown_(false);
+    ReleaseProgressWindow();
     ended_();
+}
+
+void SoundTransfer::CounterError() {
+    engine_.Messages().Message("Hibás átvitel");
+    failed_("Hibás átvitel");
 }
 
 void SoundTransfer::StepLegacy() {
@@ -81,9 +109,10 @@ void SoundTransfer::StepLegacy() {
     if (got < 256) {
         tx[253] = tx[254] = tx[255] = 0xFF;
         engine_.SendRequest(256);
+        engine_.SetRxCount(0);
         engine_.SetSequencerWait(120);
         End(false);
-        if (transferError_) engine_.Messages().Message("Hibás átvitel");
+        if (transferError_) CounterError();
         return;
     }
     if (!keepFF_) std::replace(tx.begin(), tx.begin() + 256, uint8_t(0xFF), uint8_t(0xFE));
@@ -93,12 +122,13 @@ void SoundTransfer::StepLegacy() {
     const bool atEnd = next == EOF;
     if (!atEnd) std::ungetc(next, file_.get());
     engine_.SendRequest(256);
+    engine_.SetRxCount(0);
     engine_.SetSequencerWait(120);
     if (--blocksLeft_ <= 0) {
         engine_.SetRxCount(0);
         engine_.SetSequencerWait(10);
         End(false);
-        if (transferError_) engine_.Messages().Message("Hibás átvitel");
+        if (transferError_) CounterError();
         return;
     }
     if (atEnd) endPending_ = true;
@@ -113,13 +143,20 @@ void SoundTransfer::StepFramed() {
             progressShown_(false);
             engine_.SetTxCel(0);
             engine_.RestoreSpeed();
-            engine_.Messages().Message(testChainStep_ == 0 ? std::string("ERROR_WAV_UPload")
-                                                           : "ERROR_WAV_UPload //" + testChainCaption_);
+            // The file is given back and the players may open theirs again.
+            file_.reset();
+            keepFF_ = false;
+            const std::string text = testChainStep_ == 0 ? std::string("ERROR_WAV_UPload")
+                                                         : "ERROR_WAV_UPload //" + testChainCaption_;
+            engine_.Messages().Message(text);
+            ended_();
+            failed_(text);
             return;
         }
         engine_.SetSequencerWait(wait);
         std::copy_n(tx.begin() + kSavedFrameOffset, kBlockFrameSize, tx.begin());
         engine_.SendRequest(kBlockFrameSize);
+        engine_.SetRxCount(0);
         return;
     }
     if (endPending_ || !file_) {
@@ -140,9 +177,8 @@ void SoundTransfer::StepFramed() {
         tx[253] = tx[254] = tx[255] = 0xFF;
         sendBlock();
         End(true);
-        if (transferError_) engine_.Messages().Message("Hibás átvitel");
+        if (transferError_) CounterError();
         else if (testChainStep_ == 3 || testChainStep_ == 4) chainStepDone_(testChainStep_);
-        if (engine_.ProgressOwner() == 3) engine_.SetProgressOwner(0);
         return;
     }
     if (!keepFF_) std::replace(tx.begin() + 6, tx.begin() + kBlockFrameSize, uint8_t(0xFF), uint8_t(0xFE));
@@ -167,6 +203,7 @@ bool SoundTransfer::Reply(int txCel) {
         ++pageAddress_;
         --blocksLeft_;
         if (file_) std::fwrite(rx, 1, 256, file_.get());
+        blockDone_();
         if (blocksLeft_ <= 0) {
             progressShown_(false);
             engine_.SetRxCount(0);
@@ -174,6 +211,8 @@ bool SoundTransfer::Reply(int txCel) {
             file_.reset();
             engine_.SetTxCel(0);
             engine_.RestoreSpeed();
+            ReleaseProgressWindow();
+            ended_();
         } else {
             engine_.SequencerStep();
         }
@@ -184,6 +223,7 @@ bool SoundTransfer::Reply(int txCel) {
                 retryCount_ = 0;
                 engine_.ProgressStep();
                 ++pageAddress_;
+                blockDone_();
                 if (--blocksLeft_ <= 0) {
                     engine_.SetRxCount(0);
                     End(true);
@@ -198,6 +238,7 @@ bool SoundTransfer::Reply(int txCel) {
             if (counter != expectedCounter_) transferError_ = true;
             expectedCounter_ = (counter + 1) % 256;
             engine_.ProgressStep();
+            blockDone_();
             engine_.SetRxCount(0);
             engine_.SequencerStep();
         }

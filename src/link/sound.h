@@ -29,12 +29,20 @@ public:
     bool Reply(int txCel) override;
 
     // Opens the file and starts: an upload of at most `blocks` pages from the
-    // device page `page`, or a download of `blocks` pages into the file.
-    // False (nothing started) when the file cannot be opened.
-    bool StartUpload(const std::string& path, int page, int blocks);
-    bool StartDownload(const std::string& path, int page, int blocks);
+    // device page `page`, the file read from byte `offset` on (past the WAV
+    // header), or a download of `blocks` pages into the file. progressMax:
+    // the progress bar's maximum (0: the block count). False (nothing
+    // started) when the file cannot be opened; *error then holds the
+    // system's reason.
+    bool StartUpload(const std::string& path, int page, int blocks, long offset = 0, int progressMax = 0,
+                     std::string* error = nullptr);
+    bool StartDownload(const std::string& path, int page, int blocks, std::string* error = nullptr);
     // Sends 0xFF bytes as they are (otherwise they go out as 0xFE).
     void SetKeepFF(bool keep) { keepFF_ = keep; }
+    bool KeepFF() const { return keepFF_; }
+    int PageAddress() const { return pageAddress_; }
+    int BlocksLeft() const { return blocksLeft_; }
+    int RetryCount() const { return retryCount_; }
     // The step of the test bench's sound chain (3 DTMF, 4 siren; 0 none) and
     // its caption for the error message.
     void SetTestChainStep(int step, std::string caption = {}) {
@@ -48,12 +56,23 @@ public:
     Signal<>& Ended() { return ended_; }
     // A test bench sound chain step uploaded its sound (3 or 4).
     Signal<int>& ChainStepDone() { return chainStepDone_; }
+    // A transfer that the firmware progress window drove has ended (the
+    // window closes).
+    Signal<>& ProgressWindowDone() { return progressWindowDone_; }
+    // The upload was given up ("ERROR_WAV_UPload") or ended with a counter
+    // error ("Hibás átvitel"); the text shown.
+    Signal<const std::string&>& Failed() { return failed_; }
+    // Every block taken (acknowledged, counted or read).
+    Signal<>& BlockDone() { return blockDone_; }
 
 private:
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    bool Open(const std::string& path, const char* mode, int page, int blocks, int state, bool direct);
+    bool Open(const std::string& path, const char* mode, int page, int blocks, int state, bool direct, long offset,
+              int progressMax, std::string* error);
+    void ReleaseProgressWindow();
+    void CounterError();
     void StepLegacy();
     void StepFramed();
     void End(bool restoreSpeed);
@@ -76,6 +95,9 @@ private:
     Signal<bool> progressShown_;
     Signal<> ended_;
     Signal<int> chainStepDone_;
+    Signal<> progressWindowDone_;
+    Signal<const std::string&> failed_;
+    Signal<> blockDone_;
 };
 
 }  // namespace morvane

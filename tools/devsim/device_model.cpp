@@ -389,6 +389,7 @@ void DeviceModel::LogRequest(const std::string& name, const Bytes& request) {
 std::vector<Piece> DeviceModel::Receive(const uint8_t* data, size_t size) {
     std::vector<Piece> out;
     input_.insert(input_.end(), data, data + size);
+    if (HandleWifi(out)) return out;
     if (modemMode_) HandleModem(out);
     else HandleBinary(out);
     return out;
@@ -401,6 +402,7 @@ Bytes DeviceModel::Feed(const Bytes& data) {
 }
 
 void DeviceModel::Idle() {
+    rawPage_ = -1;  // a quiet line ends a raw transfer
     if (input_.empty()) return;
     LogRequest("incomplete (dropped)", input_);
     input_.clear();
@@ -410,6 +412,10 @@ void DeviceModel::Idle() {
 // names it. Bytes that do not start a valid header are skipped one by one.
 void DeviceModel::HandleBinary(std::vector<Piece>& out) {
     while (!modemMode_ && input_.size() >= 6) {
+        if (rawPage_ >= 0) {
+            if (!TakeRawBlock(out)) return;
+            continue;
+        }
         if (!FrameValid(input_.data())) {
             input_.erase(input_.begin());
             continue;
@@ -465,6 +471,8 @@ void DeviceModel::Dispatch(const Bytes& r, std::vector<Piece>& out) {
         }
     }
 
+    if (HandleMaintenance(r, out)) return;
+    if (HandleAccessory(r, out)) return;
     switch (c) {
     case 0x00: {  // read one byte
         uint32_t address = uint32_t(a) << 8 | b;
@@ -559,6 +567,7 @@ void DeviceModel::Dispatch(const Bytes& r, std::vector<Piece>& out) {
 
 void DeviceModel::Emit(Bytes reply, Shape shape, std::vector<Piece>& out) {
     if (options_.silent || reply.empty()) return;
+    if (shape == Shape::Ack && AckFault(reply)) return;
     if (options_.corrupt > 0 && Uniform() < options_.corrupt) {
         uint8_t flip = static_cast<uint8_t>(1 + Below(255));
         switch (shape) {

@@ -18,11 +18,14 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "devsim/wifi_module.h"
 
 namespace morvane::devsim {
 
@@ -56,7 +59,20 @@ struct Options {
     bool noModule = false;        // no module: modem mode is entered, AT commands go unanswered
     bool moduleSilent = false;    // the module is there but never answers
     std::string balance;          // balance text of the prepaid query; empty: kDefaultBalance
+    // Firmware download and sound memory.
+    int processor[4] = {-1, -1, -1, -1};  // processor identification b0..b3; -1: from the type and version
+    double dropAck = 0;      // fraction of block acknowledgements (and legacy block counters) left out
+    double corruptAck = 0;   // fraction of block acknowledgements (and legacy block counters) damaged
+    // Accessory modules (accessory_model.cpp).
+    bool outputNoAck = false;  // type '>': the output block is taken but not acknowledged
+    bool wifiModule = false;   // the WiFi/Bluetooth module's text protocol instead of the device
+    WifiOptions wifi;
 };
+
+// A bus module for a slot: "SLOT:io8:IN:OUT" (inputs and outputs as numbers
+// 0..255) or "SLOT:temp:DEGREES" (-127.75..127.75 in steps of 0.25); slots
+// 1..16. False with *error set when the text is malformed.
+bool ParseBusModule(const std::string& text, size_t* slot, std::vector<uint8_t>* record, std::string* error);
 
 // Fixed answers of the simulated GSM module.
 inline constexpr const char kImei[] = "356938035643809";
@@ -155,7 +171,7 @@ public:
     // The line was quiet for a while: an incomplete request is dropped.
     void Idle();
     // Bytes of an incomplete request are held.
-    bool Pending() const { return !input_.empty(); }
+    bool Pending() const { return !input_.empty() || rawPage_ >= 0; }
     // What the device sends on its own up to `now` (seconds on the model's
     // clock, see SetTimeSource) since the previous call: monitor traffic, the
     // module's start-up lines; also moves the status block on. The runner
@@ -261,7 +277,37 @@ public:
     bool ModuleRestarting() const { return moduleRestartAt_ >= 0; }
     int ModuleRestartCount() const { return moduleRestarts_; }
 
+    // Firmware download and raw transfers. The processor identification
+    // answer b0..b3 (the options', or 10/12/26, the type letter, the
+    // firmware number and boot 3).
+    Bytes ProcessorAnswer() const;
+    int FpgaStarts() const { return fpgaStarts_; }
+    int LastFpgaVariant() const { return lastFpgaVariant_; }  // B of the last FPGA start
+    // Raw 256-byte blocks are taken after a legacy transfer start until the
+    // line is quiet; -1 outside, else the page the next block goes to.
+    int RawPage() const { return rawPage_; }
+    long RawBlocks() const { return rawBlocks_; }  // raw blocks taken since start
+
+    // Accessory modules: the eight-output module's block (type '>'), the
+    // blocks it took, and the WiFi/Bluetooth module (Options::wifiModule).
+    const Bytes& OutputBlock() const { return outputBlock_; }
+    long OutputBlocks() const { return outputBlocks_; }
+    WifiModuleModel* Wifi() {
+        if (!wifi_ && options_.wifiModule) wifi_ = std::make_shared<WifiModuleModel>(options_.wifi);
+        return wifi_.get();
+    }
+
 private:
+    // accessory_model.cpp
+    bool HandleAccessory(const Bytes& request, std::vector<Piece>& out);
+    bool HandleWifi(std::vector<Piece>& out);
+    Bytes outputBlock_ = Bytes(256, 0);
+    long outputBlocks_ = 0;
+    std::shared_ptr<WifiModuleModel> wifi_;
+    // firmware_model.cpp
+    bool HandleMaintenance(const Bytes& request, std::vector<Piece>& out);
+    bool TakeRawBlock(std::vector<Piece>& out);
+    bool AckFault(Bytes& reply);
     void Reset();
     void FillSample();
     void ApplyIdentity();
@@ -344,6 +390,11 @@ private:
     double monitorNext_ = 0;
     unsigned monitorLine_ = 0;
     double clockSetAt_ = -1;  // when the PC set the clock (model time), -1 never
+    // Firmware download and raw transfers.
+    int rawPage_ = -1;
+    long rawBlocks_ = 0;
+    int fpgaStarts_ = 0;
+    int lastFpgaVariant_ = 0;
 };
 
 // Serves a DeviceModel on a pseudo-terminal. The model is shared with the

@@ -19,6 +19,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace morvane::devsim;
 
@@ -60,6 +62,26 @@ void Usage(FILE* f) {
         "                     answer; status byte 2 reads 2 (module not found)\n"
         "  --module-silent    the module never answers; the status is otherwise normal\n"
         "  --balance TEXT     text of the prepaid balance answer (ATD*102#;)\n"
+        "Firmware download and sound memory:\n"
+        "  --processor B0,B1,B2,B3  the processor identification answer (numbers 0..255;\n"
+        "                     default 10 (12 for I, 26 for N), the type letter, the version, 3)\n"
+        "  --drop-ack P       leave out that fraction of block acknowledgements and block counters\n"
+        "  --corrupt-ack P    damage that fraction of block acknowledgements and block counters\n"
+        "Accessory modules:\n"
+        "  --bus SLOT:io8:IN:OUT | SLOT:temp:DEGREES\n"
+        "                     a module in bus slot 1..16 (repeatable; the first one empties\n"
+        "                     every slot): an IO8 board with its input and output bits\n"
+        "                     (0..255), or a temperature sensor (steps of 0.25)\n"
+        "  --output-no-ack    type '>': the output block is taken but never acknowledged\n"
+        "  --wifi             be the WiFi/Bluetooth module (its \"+++...;\" text protocol)\n"
+        "  --wifi-network NAME,RSSI[,PASSWORD]  a visible network (repeatable; the first\n"
+        "                     one replaces the default list)\n"
+        "  --wifi-pin PIN     the module's Bluetooth PIN (default 1234)\n"
+        "  --wifi-stored NAME,PASSWORD  the network stored in the module\n"
+        "  --wifi-off         WiFi switched off in the module\n"
+        "  --wifi-silent      the module answers nothing\n"
+        "  --wifi-keep-pin    a PIN change is answered OK but the PIN stays\n"
+        "  --wifi-no-server   the web service is never reached\n"
         "  --exit-after S     stop after S seconds\n"
         "  --exit-with-parent stop when the program that started this one ends\n",
         f);
@@ -79,6 +101,8 @@ int main(int argc, char** argv) {
     Options options;
     std::string memoryFile, saveFile, logFile, logRecordsFile;
     std::optional<Bytes> signalHistory;
+    std::vector<std::pair<size_t, Bytes>> busModules;
+    bool wifiNetworksGiven = false;
     int baud = 0;
     double exitAfter = 0;
     bool seeded = false;
@@ -197,6 +221,72 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.balance = v;
+        } else if (arg == "--processor") {
+            const std::string list = value();
+            size_t pos = 0;
+            for (int k = 0; k < 4; ++k) {
+                const size_t comma = k < 3 ? list.find(',', pos) : list.size();
+                double v = 0;
+                if (comma == std::string::npos || !Number(list.substr(pos, comma - pos).c_str(), 0, 255, &v) ||
+                    v != static_cast<int>(v) || (k == 3 && comma != list.size())) {
+                    std::fprintf(stderr, "devsim: --processor takes four numbers 0..255 separated by commas\n");
+                    return 2;
+                }
+                options.processor[k] = static_cast<int>(v);
+                pos = comma + 1;
+            }
+        } else if (arg == "--drop-ack") {
+            options.dropAck = number(0, 1);
+        } else if (arg == "--corrupt-ack") {
+            options.corruptAck = number(0, 1);
+        } else if (arg == "--bus") {
+            size_t slot = 0;
+            Bytes record;
+            std::string error;
+            if (!ParseBusModule(value(), &slot, &record, &error)) {
+                std::fprintf(stderr, "devsim: --bus: %s\n", error.c_str());
+                return 2;
+            }
+            busModules.emplace_back(slot, record);
+        } else if (arg == "--output-no-ack") {
+            options.outputNoAck = true;
+        } else if (arg == "--wifi") {
+            options.wifiModule = true;
+        } else if (arg == "--wifi-network" || arg == "--wifi-stored") {
+            const std::string v = value();
+            const size_t c1 = v.find(',');
+            const size_t c2 = c1 == std::string::npos ? c1 : v.find(',', c1 + 1);
+            double rssi = 0;
+            if (c1 == std::string::npos || c1 == 0 ||
+                (arg == "--wifi-network" &&
+                 (!Number(v.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1).c_str(), -120, 0,
+                          &rssi) || rssi != static_cast<int>(rssi)))) {
+                std::fprintf(stderr, "devsim: %s takes NAME,RSSI[,PASSWORD] or NAME,PASSWORD\n", arg.c_str());
+                return 2;
+            }
+            if (arg == "--wifi-stored") {
+                options.wifi.ssid = v.substr(0, c1);
+                options.wifi.password = v.substr(c1 + 1);
+            } else {
+                if (!wifiNetworksGiven) options.wifi.networks.clear();
+                wifiNetworksGiven = true;
+                options.wifi.networks.push_back(
+                    {v.substr(0, c1), static_cast<int>(rssi), c2 == std::string::npos ? "" : v.substr(c2 + 1)});
+            }
+        } else if (arg == "--wifi-pin") {
+            options.wifi.pin = value();
+            if (options.wifi.pin.size() != 4) {
+                std::fprintf(stderr, "devsim: --wifi-pin takes four characters\n");
+                return 2;
+            }
+        } else if (arg == "--wifi-off") {
+            options.wifi.wifiOn = false;
+        } else if (arg == "--wifi-silent") {
+            options.wifi.silent = true;
+        } else if (arg == "--wifi-keep-pin") {
+            options.wifi.keepPin = true;
+        } else if (arg == "--wifi-no-server") {
+            options.wifi.noServer = true;
         } else if (arg == "--exit-after") {
             exitAfter = number(0, 1e9);
         } else if (arg == "--exit-with-parent") {
@@ -229,6 +319,10 @@ int main(int argc, char** argv) {
         }
     }
     if (signalHistory) model.SetSignalHistory(*signalHistory);
+    if (!busModules.empty()) {
+        for (size_t slot = 0; slot < DeviceModel::kBusSlots; ++slot) model.SetBusSlot(slot, Bytes(16, 0xFF));
+        for (const auto& [slot, record] : busModules) model.SetBusSlot(slot, record);
+    }
     FILE* log = nullptr;
     if (!logFile.empty()) {
         log = std::fopen(logFile.c_str(), "a");

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QFont>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -21,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "foundation/language.h"
 #include "app/configurator_session.h"
 #include "gui/host/qt_host.h"
 #include "gui/host/qt_text.h"
@@ -30,6 +32,7 @@
 #include "foundation/settings_values.h"
 #include "foundation/strings.h"
 #include "gui/configurator/configurator_window.h"
+#include "gui/firmware/firmware_ui.h"
 #include "gui/live/live_windows_ui.h"
 #include "gui/log/log_windows_ui.h"
 #include "link/device_link.h"
@@ -77,6 +80,8 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
     WireCommands();
     MountLiveWindows(window_, session_, host_, shell_, view_, this);
     MountLogWindows(window_, session_, host_, shell_, view_, this);
+    MountFirmwareWindows(window_, [this](const std::string& page) { window_.ShowPage(page); }, session_, host_,
+                         shell_, view_, this);
     connect(&window_, &ConfiguratorWindow::ReadRequested, this, [this] { Read(); });
     connect(&window_, &ConfiguratorWindow::SendRequested, this, [this] { Send(); });
     connect(&window_, &ConfiguratorWindow::SaveToFileRequested, this, [this] {
@@ -98,6 +103,29 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
     });
     connect(&window_, &ConfiguratorWindow::ExportMemoryRequested, this, [this] { ExportMemory(); });
     connect(&window_, &ConfiguratorWindow::MenuTriggered, this, &ConfiguratorController::OnMenu);
+    // A language item stores the code; the whole activation then runs again
+    // and applies it.
+    connect(&window_, &ConfiguratorWindow::LanguageChosen, this, [this](int code) {
+        if (code == kLanguageGreek) {
+            // A font that carries Greek letters, then the Greek texts; the
+            // stored language stays.
+            QFont font = window_.font();
+            font.setFamily(QStringLiteral("DejaVu Sans"));
+            window_.setFont(font);
+            if (auto* label = window_.findChild<QWidget*>(QStringLiteral("Label1"))) label->setFont(font);
+            SetCurrentLanguage(kLanguageGreek);
+            if (session_.Form().OnApplyLanguage) session_.Form().OnApplyLanguage(kLanguageGreek);
+            return;
+        }
+        Configurator::ChooseLanguage(code);
+        active_ = false;
+        Activate();
+        if (!active_) {
+            // Not a window in use (screen images): the language alone.
+            session_.Form().LanguageTimer().SetEnabled(true);
+            session_.Form().LanguageTimer().Fire();
+        }
+    });
 
     // The "RX" lamp counts its ticks down every 10 ms.
     lamp_->setInterval(10);

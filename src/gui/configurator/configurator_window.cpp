@@ -25,6 +25,7 @@
 #include <set>
 
 #include "config/configurator.h"
+#include "foundation/language.h"
 #include "gui/host/qt_host.h"
 #include "gui/host/qt_text.h"
 #include "config/page_rules.h"
@@ -64,7 +65,7 @@ const std::vector<MenuSpec>& MenuSpecs() {
           "VoLTE", "Újraindítás"}},
         {"special commands",
          {"Command", "Test CALL", "Külső RS232 hivas", "Send_256", "Read_256", "Phone Line RESET", "TXrepeat=10",
-          "PC security code"}},
+          "PC security code", "-", "FPGA download teszt", "FPGA_VER2", "FPGA_OSTREL", "Ciklukus Firmware"}},
         {"GSM test", {"GSM test indítása"}},
     };
     return specs;
@@ -85,6 +86,7 @@ ConfiguratorWindow::ConfiguratorWindow(Configurator& configurator, QWidget* pare
     setWindowTitle(QStringLiteral("Morvane Firmware:"));
 
     BuildMenus();
+    BuildLanguageMenu();
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("Pages"));
@@ -236,6 +238,31 @@ void ConfiguratorWindow::BuildMenus() {
             });
         }
     }
+}
+
+void ConfiguratorWindow::BuildLanguageMenu() {
+    // Item n is language code n; the ticked one follows the stored code.
+    static const char* const kCaptions[] = {"Magyar",  "English",      "Deutsch", "Slovenčina SK",
+                                            "Italiano", "Slovenský SI", "Dutch",   "Český",
+                                            "Suomi",    "France",       "Espanol"};
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("Nyelv / Language"));
+    menu->menuAction()->setObjectName(QStringLiteral("Nyelv1"));
+    menu->menuAction()->setProperty("morvaneNoCatalogue", true);
+    for (int code = 0; code < int(Configurator::kLanguageMenuItems.size()); ++code) {
+        QAction* a = menu->addAction(QString::fromUtf8(kCaptions[code]));
+        a->setObjectName(QString::fromUtf8(Configurator::kLanguageMenuItems[size_t(code)]));
+        // Each language is named in its own words in every language.
+        a->setProperty("morvaneNoCatalogue", true);
+        a->setCheckable(true);
+        languageActions_.push_back(a);
+        connect(a, &QAction::triggered, this, [this, code] { emit LanguageChosen(code); });
+    }
+    // The Greek text set, in advanced mode only; the stored code stays.
+    menu->addSeparator();
+    greekAction_ = menu->addAction(QStringLiteral("Gorog karakter"));
+    greekAction_->setObjectName(QStringLiteral("Gorogkarakter1"));
+    greekAction_->setVisible(false);
+    connect(greekAction_, &QAction::triggered, this, [this] { emit LanguageChosen(kLanguageGreek); });
 }
 
 void ConfiguratorWindow::BuildMenuColumn(QWidget* column) {
@@ -844,6 +871,19 @@ QAction* ConfiguratorWindow::MenuAction(const std::string& caption) const {
 // ---------------------------------------------------------------- events
 
 void ConfiguratorWindow::Refresh() {
+    if (greekAction_) {
+        // Advanced mode offers "Export memory"; it offers the Greek set too.
+        const ControlState* advanced = cfg_.Controls().Find("menu:Export memory");
+        greekAction_->setVisible(advanced && advanced->visible);
+    }
+    for (QAction* a : languageActions_) {
+        const ControlState* state = cfg_.Controls().Find(a->objectName().toStdString());
+        const bool on = state && state->checked;
+        if (a->isChecked() != on) {
+            const QSignalBlocker block(a);
+            a->setChecked(on);
+        }
+    }
     for (size_t i = 0; i < panels_.size(); ++i) {
         const QString text = QString::fromStdString(cfg_.StatusPanels[i]);
         if (panels_[i]->text() != text) panels_[i]->setText(text);

@@ -140,6 +140,7 @@ signals:
     void OpenFromFileRequested();    // "Megnyitás fájlból"
     void ExportMemoryRequested();    // "Export memory"
     void MenuTriggered(const QString& caption);  // any menu item
+    void LanguageChosen(int code);               // an item of the language menu
     void PageShown(const QString& caption);      // a main page or sub-page became current
 
 protected:
@@ -152,6 +153,7 @@ protected:
 
 private:
     void BuildMenus();
+    void BuildLanguageMenu();
     void BuildMenuColumn(QWidget* column);
     void BuildTransferStrip(QWidget* strip);
     void BuildStatusBar();
@@ -193,6 +195,8 @@ private:
     bool fitted_ = false;
     std::map<std::string, std::string> buttonPage_;   // MENUSELn -> page caption
     std::multimap<std::string, QAction*> actions_;    // caption -> action
+    std::vector<QAction*> languageActions_;            // index = language code
+    QAction* greekAction_ = nullptr;                   // "Gorog karakter"
     std::array<QLabel*, 4> panels_{};
     QTimer* refresh_;
     QTimer* stripTimer_;

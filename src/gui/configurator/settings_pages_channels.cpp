@@ -95,6 +95,7 @@ void BuildSounds(PageFactory& f) {
     QWidget* col = PageFactory::Column(PageFactory::Row(page));
     Form form(col, reg);
     form.Check("CheckEgyeb7", Utf("Azonosító üzenet lejátszása az esemény üzenet előtt"), false);
+    form.Add(new QLabel(Utf("Hangfájl formátuma: 8Khz, 8bit, mono, PCM"), col));
     auto* buttons = SpacedRow();
     auto* writeAll = new QPushButton(Utf("Write ALL"), col);
     Named(writeAll, QStringLiteral("ButtonWriteAll"));

@@ -110,6 +110,8 @@ void LauncherWindow::Build() {
     // Language and connection type.
     auto* row1 = new QHBoxLayout;
     auto* language = Named(new QComboBox(this), "ComboBox4");
+    // Each language is named in its own words whatever the language.
+    language->setProperty("morvaneNoCatalogue", true);
     language->addItems({QStringLiteral("Magyar"), QStringLiteral("English"), QStringLiteral("Deutsch"),
                         QStringLiteral("Slovenčina SK"), QStringLiteral("Italiano"), QStringLiteral("Slovenský SI"),
                         QStringLiteral("Dutch"), QStringLiteral("Český"), QStringLiteral("Suomi"),
@@ -133,6 +135,7 @@ void LauncherWindow::Build() {
     // Port choice and search.
     auto* row2 = new QHBoxLayout;
     auto* port = Named(new QComboBox(this), "ComboBox3");
+    port->setProperty("morvaneNoCatalogue", true);  // port names
     port->setEditable(true);
     port->setInsertPolicy(QComboBox::NoInsert);
     port->setCompleter(nullptr);

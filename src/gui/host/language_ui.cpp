@@ -1,0 +1,182 @@
+#include "gui/host/language_ui.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+#include "foundation/catalogue.h"
+#include "foundation/language.h"
+#include "gui/host/qt_text.h"
+
+namespace morvane {
+
+namespace {
+
+constexpr const char* kDesign = "morvaneDesign";
+constexpr const char* kNoCatalogue = "morvaneNoCatalogue";
+
+bool HasLetter(const QString& s) {
+    for (const QChar c : s)
+        if (c.isLetter()) return true;
+    return false;
+}
+
+bool Skipped(const QObject* o) { return o->property(kNoCatalogue).toBool(); }
+
+// The design text of one element: the text it has the first time it is
+// visited.
+QString Design(QObject* o, const char* key, const QString& now) {
+    const QVariant v = o->property(key);
+    if (v.isValid()) return v.toString();
+    o->setProperty(key, now);
+    return now;
+}
+
+QStringList DesignList(QObject* o, const QStringList& now) {
+    const QVariant v = o->property(kDesign);
+    if (v.isValid()) return v.toStringList();
+    o->setProperty(kDesign, now);
+    return now;
+}
+
+// Calls visit(context, design, kind, set) for every translatable text of the
+// window; set writes a new text into the element.
+using Visit = std::function<void(const std::string& context, const QString& design, const char* kind,
+                                 const std::function<void(const QString&)>& set)>;
+
+void Walk(QWidget* window, const Visit& visit) {
+    const std::string win = S(window->objectName());
+    auto ctx = [&win](const QString& element) { return win + "|" + S(element); };
+
+    const QString title = Design(window, "morvaneDesignTitle", window->windowTitle());
+    if (HasLetter(title)) visit(win + "|", title, "title", [window](const QString& t) { window->setWindowTitle(t); });
+
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || Skipped(w) || w->window() != window) continue;
+        const QString name = w->objectName();
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            const QString d = Design(b, kDesign, b->text());
+            if (HasLetter(d)) visit(ctx(name), d, "button", [b](const QString& t) { b->setText(t); });
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            const QString d = Design(l, kDesign, l->text());
+            if (HasLetter(d)) visit(ctx(name), d, "label", [l](const QString& t) { l->setText(t); });
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            const QString d = Design(g, kDesign, g->title());
+            if (HasLetter(d)) visit(ctx(name), d, "group", [g](const QString& t) { g->setTitle(t); });
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            QStringList now;
+            for (int i = 0; i < c->count(); ++i) now << c->itemText(i);
+            const QStringList d = DesignList(c, now);
+            for (int i = 0; i < d.size(); ++i)
+                if (HasLetter(d[i]))
+                    visit(ctx(name) + "#" + std::to_string(i), d[i], "item", [c, i](const QString& t) {
+                        if (i < c->count()) c->setItemText(i, t);
+                    });
+        } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                QWidget* page = tabs->widget(i);
+                const QString d = Design(page, "morvaneDesignTab", tabs->tabText(i));
+                const std::string context = page->objectName().isEmpty()
+                                                ? ctx(name) + "#" + std::to_string(i)
+                                                : ctx(page->objectName());
+                if (HasLetter(d))
+                    visit(context, d, "tab", [tabs, page](const QString& t) {
+                        const int at = tabs->indexOf(page);
+                        if (at >= 0) tabs->setTabText(at, t);
+                    });
+            }
+        } else if (auto* m = qobject_cast<QPlainTextEdit*>(w); m && m->isReadOnly()) {
+            const QString d = Design(m, kDesign, m->toPlainText());
+            if (HasLetter(d)) visit(ctx(name), d, "memo", [m](const QString& t) { m->setPlainText(t); });
+        } else if (auto* e = qobject_cast<QTextEdit*>(w); e && e->isReadOnly()) {
+            const QString d = Design(e, kDesign, e->toPlainText());
+            if (HasLetter(d)) visit(ctx(name), d, "memo", [e](const QString& t) { e->setPlainText(t); });
+        }
+    }
+    // Menus and their items: an item without a name is named after its
+    // design text, as the window's controls are ("menu:<caption>").
+    for (QAction* a : window->findChildren<QAction*>()) {
+        if (a->isSeparator() || Skipped(a)) continue;
+        const QString d = Design(a, kDesign, a->text());
+        if (!HasLetter(d)) continue;
+        if (a->objectName().isEmpty()) a->setObjectName(QStringLiteral("menu:") + d);
+        visit(ctx(a->objectName()), d, "menu", [a](const QString& t) { a->setText(t); });
+    }
+}
+
+}  // namespace
+
+std::vector<ElementText> WindowTexts(QWidget* window) {
+    std::vector<ElementText> out;
+    Walk(window, [&out](const std::string& context, const QString& design, const char* kind,
+                        const std::function<void(const QString&)>&) {
+        out.push_back({context, S(design), kind});
+    });
+    return out;
+}
+
+namespace {
+
+std::string PoQuoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+void Entry(std::string& out, const std::string& comment, const std::string& context, const std::string& source) {
+    out += "#. " + comment + "\n";
+    out += "msgctxt " + PoQuoted(context) + "\n";
+    out += "msgid " + PoQuoted(source) + "\n";
+    out += "msgstr \"\"\n\n";
+}
+
+}  // namespace
+
+std::string CatalogueTemplate(const std::vector<QWidget*>& windows) {
+    std::string out =
+        "# Morvane: the catalogue template, written by morvane --catalogue-template.\n"
+        "# Each entry's context names the element (\"<window>|<element>\", list items and\n"
+        "# tabs \"<window>|<element>#<n>\", the window's title \"<window>|\") or the\n"
+        "# message slot (\"Message|<n>\"); msgid is the design text.\n"
+        "msgid \"\"\n"
+        "msgstr \"\"\n"
+        "\"Project-Id-Version: Morvane\\n\"\n"
+        "\"MIME-Version: 1.0\\n\"\n"
+        "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+        "\"Content-Transfer-Encoding: 8bit\\n\"\n\n";
+    std::set<std::string> seen;
+    for (QWidget* w : windows)
+        for (const ElementText& e : WindowTexts(w))
+            if (seen.insert(e.context).second) Entry(out, e.kind, e.context, e.design);
+    for (int slot = 1; slot <= kMessageSlots; ++slot)
+        Entry(out, "message", MessageContext(Msg(slot)), std::string(EnglishMessage(Msg(slot))));
+    return out;
+}
+
+void ApplyCatalogue(QWidget* window, const Catalogue& catalogue) {
+    Walk(window, [&catalogue](const std::string& context, const QString&, const char*,
+                              const std::function<void(const QString&)>& set) {
+        if (const std::string* text = catalogue.Find(context)) set(Q(*text));
+    });
+}
+
+}  // namespace morvane

@@ -1,0 +1,42 @@
+#pragma once
+// A language's texts written into a window's widgets, found by element
+// name: "<window>|<element>" for a caption, label, button, check box, group
+// title or menu item, "<window>|<element>#<n>" for item n of a list or for
+// tab n of a page set (the tab's page name when it has one), "<window>|" for
+// the window's title. A help memo is cleared and filled with its text.
+//
+// The design (Hungarian) texts are remembered the first time a window is
+// visited, so that a language switch always starts from them and the
+// catalogue template can be written from them. Elements a catalogue does not
+// name keep their current text; elements marked with the property
+// "morvaneNoCatalogue" (values the program writes) and texts without a
+// letter are never touched.
+#include <set>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace morvane {
+
+class Catalogue;
+
+struct ElementText {
+    std::string context;  // "<window>|<element>..."
+    std::string design;   // the design text
+    std::string kind;     // "label", "button", "menu", "item", "tab", "memo", "title", "group"
+};
+
+// The window's translatable texts with their design texts, in widget order.
+std::vector<ElementText> WindowTexts(QWidget* window);
+
+// Writes the catalogue's texts into the window's elements.
+void ApplyCatalogue(QWidget* window, const Catalogue& catalogue);
+
+// The catalogue template (.pot) of the windows' elements and the message
+// slots: one entry per context, its design text as the source, an empty
+// translation. Windows are taken in the order given; a context met twice is
+// written once.
+std::string CatalogueTemplate(const std::vector<QWidget*>& windows);
+
+}  // namespace morvane

@@ -1,0 +1,179 @@
+// The processor identification table with the version comparison, the image
+// text conversion and its refusals, the slot of each firmware kind, and the
+// sound uploads' preparation (files, header skip, pages, the 0xFF rule).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/firmware_images.h"
+#include "config/sound_uploads.h"
+#include "support/test_support.h"
+
+namespace morvane {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(FirmwareIdentification, TableAndVersionComparison) {
+    struct Case {
+        int b0, b1, b2;
+        bool a7672, recovery;
+        const char* label;
+        int kind;
+        bool enabled, noNew;
+        const char* caption;
+    } cases[] = {
+        // "Q": any b0 is processor 10; compared with the Quendor image (95).
+        {3, 'Q', 95, true, false, "Processor: J10/Quendor_4G", 13, true, false, ""},
+        {10, 'Q', 96, true, false, "Processor: J10/Quendor_4G", 13, false, true, ""},
+        {10, 'H', 93, true, false, "Processor: J10/ Tarvex GSM", 10, true, false, ""},
+        {10, 'H', 96, true, false, "Processor: J10/ Tarvex GSM", 10, false, true, ""},
+        // "N" with the A7672 box reports b0 + 16; 4G: offered, old-firmware note by version.
+        {26, 'N', 94, true, false, "Processor: J10/ Tarvex GSM 4G", 15, true, false, ""},
+        {26, 'N', 92, true, false, "Processor: J10/ Tarvex GSM 4G", 15, true, true, "Sw: 9.2.201"},
+        {10, 'N', 96, false, false, "Processor: J10/ Tarvex GSM 4G", 15, true, true, "Sw: 9.2.201"},
+        {26, 'N', 94, false, false, "Processor:26", 0, false, false, ""},
+        {11, 'X', 50, true, false, "Processor: J11", 11, true, false, ""},
+        {12, 'I', 91, true, false, "Processor: K22/ Zelbrin GSM", 12, true, false, ""},
+        {12, 'I', 92, true, false, "Processor: K22/ Zelbrin GSM", 12, false, true, ""},
+        {10, 'K', 90, true, false, "Processor: J10/ Halvoret GSM", 14, true, false, ""},
+        {10, 'L', 99, true, false, "Processor: J10/ Tarvex GSM", 9, true, false, ""},
+        {10, 200, 99, true, false, "Processor: J10/ Tarvex GSM 4G", 15, true, false, ""},
+        {13, 'H', 90, true, false, "Processor:13", 0, false, false, ""},
+        // Recovery devices (29, 68): no product names, no comparison.
+        {10, 'Q', 99, true, true, "Processor: J10/Quendor_4G", 13, true, false, ""},
+        {10, 'N', 99, true, true, "Processor: J10", 15, true, false, ""},
+        {12, 'I', 99, true, true, "Processor: K22", 12, true, false, ""},
+        {10, 'K', 90, true, true, "Processor: ???", 0, false, false, ""},
+    };
+    const FirmwareVersions versions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " b1=" + std::to_string(c.b1) + " b2=" + std::to_string(c.b2));
+        const ProcessorMatch m = MatchProcessor({uint8_t(c.b0), uint8_t(c.b1), uint8_t(c.b2), 1}, c.a7672, c.recovery);
+        EXPECT_EQ(m.label, c.label);
+        EXPECT_EQ(m.kind, c.kind);
+        const DownloadOffer o = OfferDownload(m, versions);
+        EXPECT_EQ(o.enabled, c.enabled);
+        EXPECT_EQ(o.noNewFirmware, c.noNew);
+        EXPECT_EQ(o.caption, c.caption);
+    }
+}
+
+TEST(FirmwareIdentification, ManifestVersionsDecide) {
+    FirmwareVersions v;
+    v.Parse("# families\nTarvex;9.6.1;96\nZarir;92_3_debug;\n");
+    EXPECT_EQ(v.Find("Tarvex")->text, "9.6.1");
+    EXPECT_EQ(v.Find("Quendor")->number, 95);  // not named: the edition's
+    const ProcessorMatch m = MatchProcessor({10, 'H', 96, 0}, true, false);
+    EXPECT_TRUE(OfferDownload(m, v).enabled);
+    EXPECT_EQ(DownloadStartCaption(v), "Download Start (9.6.1)");
+    EXPECT_EQ(DownloadStartCaptionFor("X", 'L', v), "X 92_3_debug");
+    EXPECT_EQ(DownloadStartCaptionFor("X", 'Q', v), "X");
+}
+
+TEST(FirmwareImageText, ConversionSkipsControlCharactersAndTakesEveryPair) {
+    EXPECT_EQ(*ConvertFirmwareText("0A1b\r\nFF"), (std::vector<uint8_t>{0x0A, 0x1B, 0xFF}));
+    // A pair across a line break; the last pair is taken too.
+    EXPECT_EQ(*ConvertFirmwareText("0\r\nA\n12"), (std::vector<uint8_t>{0x0A, 0x12}));
+    // An odd character at the end is no pair.
+    EXPECT_EQ(*ConvertFirmwareText("ABC"), (std::vector<uint8_t>{0xAB}));
+    // More than eight characters looked at for one pair end the text.
+    EXPECT_EQ(*ConvertFirmwareText("AB1\r\n\r\n\r\n\r\n2"), (std::vector<uint8_t>{0xAB}));
+    std::string why;
+    EXPECT_FALSE(ConvertFirmwareText("AB G1", &why));
+    EXPECT_NE(why.find("byte 1"), std::string::npos) << why;
+}
+
+TEST(FirmwareImageText, SlotsAndRefusals) {
+    EXPECT_EQ(FirmwareSlotFor(10, 93, 93), 1);
+    EXPECT_EQ(FirmwareSlotFor(10, 92, 93), 6);
+    EXPECT_EQ(FirmwareSlotFor(15, 95, 93), 2);
+    EXPECT_EQ(FirmwareSlotFor(15, 95, 92), 0);  // slot 7 holds no image
+    EXPECT_EQ(FirmwareSlotFor(9, 95, 93), 0);
+    EXPECT_EQ(FirmwareSlotFor(11, 95, 93), -1);
+    EXPECT_EQ(FirmwareSlotFor(13, 95, 93), 4);
+
+    test::TempDir dir;
+    std::string text;
+    for (size_t i = 0; i < kFirmwareImageSize; ++i) text += i % 40 == 39 ? "FF\r\n" : "0F";
+    test::WriteFile(dir.File("slot4.hex"), text);
+    FirmwareImage img = LoadFirmwareSlot(4, {dir.File("none"), dir.Path()});
+    ASSERT_TRUE(img.ok) << img.message;
+    EXPECT_EQ(img.bytes.size(), kFirmwareImageSize);
+    EXPECT_EQ(img.bytes[39], 0xFF);
+    test::WriteFile(dir.File("slot4.hex"), text + "00");
+    img = LoadFirmwareSlot(4, {dir.Path()});
+    EXPECT_FALSE(img.ok);
+    EXPECT_NE(img.message.find(dir.File("slot4.hex") + ": 131057 bytes"), std::string::npos) << img.message;
+    img = LoadFirmwareSlot(5, {dir.Path()});
+    EXPECT_FALSE(img.ok);
+    EXPECT_NE(img.message.find("slot5.hex not found"), std::string::npos) << img.message;
+}
+
+std::string Wav8k(size_t n, size_t extraHeader = 0) {
+    std::string h = "RIFF\0\0\0\0WAVEfmt "s + std::string("\x10\0\0\0\x01\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0", 20);
+    h += std::string(extraHeader, 'x');
+    return h + "data" + std::string("\0\0\0\0", 4) + std::string(n, '\x55');
+}
+
+TEST(SoundUploadPlans, FilesPagesAndTheFFRule) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("SOUND2.WAV"), Wav8k(600));
+    // "Internal" finds the slot's file whatever the letter case.
+    const auto file = SlotUploadFile(2, "Internal", dir.Path());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file, dir.File("SOUND2.WAV"));
+    EXPECT_FALSE(SlotUploadFile(2, "", dir.Path()));
+    SoundPlanResult r = PlanSoundUpload(SoundUpload::kSlot, 2, *file, dir.Path(), "1");
+    ASSERT_TRUE(r.plan) << r.message;
+    EXPECT_EQ(r.plan->offset, 44);
+    EXPECT_EQ(r.plan->page, 0x300);
+    EXPECT_EQ(r.plan->blocks, 255);
+    EXPECT_EQ(r.plan->keepFF, false);
+    EXPECT_EQ(r.warning, "");
+
+    // The voice menu by language; "unchanged" 0xFF rule; the bar in whole blocks.
+    for (const auto& [code, name] : {std::pair{"4", "MENU_IT.wav"}, {"0", "MENU_HU.wav"}, {"2", "MENU_EN.wav"}}) {
+        test::WriteFile(dir.File(name), Wav8k(1000));
+        r = PlanSoundUpload(SoundUpload::kVoiceMenu, 0, "", dir.Path(), code);
+        ASSERT_TRUE(r.plan) << r.message;
+        EXPECT_EQ(r.plan->path, dir.File(name));
+        EXPECT_EQ(r.plan->page, 0x2000);
+        EXPECT_EQ(r.plan->blocks, 4351);
+        EXPECT_FALSE(r.plan->keepFF.has_value());
+        EXPECT_EQ(r.plan->progressMax, 1044 / 256);
+    }
+    // "Write ALL": no header search, 0xFF kept.
+    test::WriteFile(dir.File("SOUNDall.wav"), std::string(512, '\xFF'));
+    r = PlanSoundUpload(SoundUpload::kWriteAll, 0, "", dir.Path(), "1");
+    ASSERT_TRUE(r.plan) << r.message;
+    EXPECT_EQ(r.plan->offset, 0);
+    EXPECT_EQ(r.plan->page, 256);
+    EXPECT_EQ(r.plan->blocks, 3583);
+    EXPECT_EQ(r.plan->keepFF, true);
+    // "data" past the first 256 bytes; a missing file.
+    test::WriteFile(dir.File("late.wav"), Wav8k(10, 230));
+    r = PlanSoundUpload(SoundUpload::kSlot, 3, dir.File("late.wav"), dir.Path(), "1");
+    EXPECT_FALSE(r.plan);
+    EXPECT_EQ(r.message, "Rossz formátum");
+    r = PlanSoundUpload(SoundUpload::kSlot, 3, dir.File("gone.wav"), dir.Path(), "1");
+    EXPECT_FALSE(r.plan);
+    EXPECT_NE(r.message.find("gone.wav"), std::string::npos);
+}
+
+TEST(SoundUploadPlans, TestSoundsComeFromTheTemporaryFolderAndOtherFormatsAreNamed) {
+    test::TempDir dir;
+    test::ScopedEnv tmp("TMPDIR", dir.Path());
+    std::string wav = Wav8k(300);
+    wav[24] = 0x22;  // 8738 Hz
+    test::WriteFile(dir.File("dtmf.wav"), wav);
+    const SoundPlanResult r = PlanSoundUpload(SoundUpload::kDtmf, 0, "", "/nonexistent", "1");
+    ASSERT_TRUE(r.plan) << r.message;
+    EXPECT_EQ(r.plan->path, dir.File("dtmf.wav"));
+    EXPECT_EQ(r.plan->page, 0xFE0);
+    EXPECT_EQ(r.plan->testChainStep, 3);
+    EXPECT_EQ(r.warning, kSoundFormatText);
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,136 @@
+// A language written into the windows by element name: what a catalogue
+// names changes, what it does not name keeps its text, the design texts come
+// back, the language menu stores and ticks the code, and every element of a
+// window has a context of its own.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <map>
+#include <string>
+
+#include "config/configurator.h"
+#include "foundation/catalogue.h"
+#include "foundation/language.h"
+#include "foundation/settings_store.h"
+#include "foundation/startup.h"
+#include "gui/configurator/configurator_window.h"
+#include "gui/gui_support.h"
+#include "gui/host/language_ui.h"
+#include "gui/launcher/launcher_window.h"
+#include "gui/program.h"
+#include "support/test_support.h"
+
+namespace morvane {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+class LanguageUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LauncherEnv env;
+        env.startup.StartDirectory = dir_.Path();
+        program_ = std::make_unique<Program>(std::move(env));
+    }
+    void TearDown() override {
+        program_.reset();
+        SetCurrentLanguage(kLanguageEnglish);
+    }
+    ConfiguratorWindow& Window() { return program_->Windows().ConfiguratorView(); }
+
+    TempDir dir_;
+    ScopedEnv settings_{"MORVANE_SETTINGS", dir_.File("settings.ini")};
+    std::unique_ptr<Program> program_;
+};
+
+TEST_F(LanguageUi, NamedElementsChangeOthersKeepTheirTextAndTheDesignComesBack) {
+    ConfiguratorWindow& w = Window();
+    std::map<std::string, std::string> design;
+    for (const ElementText& e : WindowTexts(&w)) design[e.context] = e.design;
+    ASSERT_GT(design.size(), 300u);
+
+    QAction* fileMenu = w.MenuAction("Fájlműveletek");
+    ASSERT_NE(fileMenu, nullptr);
+    const std::string fileCtx = "TQ7Form1|" + fileMenu->objectName().toStdString();
+    ASSERT_TRUE(design.count(fileCtx)) << fileCtx;
+    // A list item and a window title.
+    const std::string itemCtx = "TQ7Form1|ComboBox6#0";
+    ASSERT_EQ(design[itemCtx], "00/ Nem használt");
+
+    Catalogue english;
+    english.Set(fileCtx, "File");
+    english.Set(itemCtx, "00/ Not used");
+    english.Set("TQ7Form1|", "Configurator");
+    ApplyCatalogue(&w, english);
+    EXPECT_EQ(fileMenu->text().toStdString(), "File");
+    auto* combo = w.findChild<QComboBox*>(QStringLiteral("ComboBox6"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->itemText(0).toStdString(), "00/ Not used");
+    EXPECT_EQ(w.windowTitle().toStdString(), "Configurator");
+    // Not named: unchanged.
+    EXPECT_EQ(combo->itemText(1).toStdString(), design["TQ7Form1|ComboBox6#1"]);
+
+    // A catalogue that names nothing changes nothing; applying one twice
+    // gives the same texts.
+    ApplyCatalogue(&w, Catalogue());
+    ApplyCatalogue(&w, english);
+    EXPECT_EQ(fileMenu->text().toStdString(), "File");
+
+    // The design texts as a catalogue bring every element back, and the
+    // contexts are still those of the design.
+    Catalogue hungarian;
+    for (const auto& [ctx, text] : design) hungarian.Set(ctx, text);
+    ApplyCatalogue(&w, hungarian);
+    EXPECT_EQ(fileMenu->text().toStdString(), "Fájlműveletek");
+    EXPECT_EQ(combo->itemText(0).toStdString(), "00/ Nem használt");
+    std::map<std::string, std::string> again;
+    for (const ElementText& e : WindowTexts(&w)) again[e.context] = e.design;
+    EXPECT_EQ(again, design);
+}
+
+// Two elements with one context would read the same in every language.
+TEST_F(LanguageUi, EveryElementHasAContextOfItsOwn) {
+    for (QWidget* window : {static_cast<QWidget*>(&Window()),
+                            static_cast<QWidget*>(&program_->Windows().LauncherView())}) {
+        std::map<std::string, int> seen;
+        for (const ElementText& e : WindowTexts(window)) ++seen[e.context];
+        for (const auto& [ctx, n] : seen) EXPECT_EQ(n, 1) << ctx;
+    }
+}
+
+TEST_F(LanguageUi, TheLanguageMenuStoresTicksAndApplies) {
+    ConfiguratorWindow& w = Window();
+    auto item = [&w](const char* name) { return w.findChild<QAction*>(QString::fromUtf8(name)); };
+    ASSERT_NE(item("German1"), nullptr);
+    ASSERT_NE(item("Sloven1"), nullptr);
+    item("Sloven1")->trigger();
+    EXPECT_EQ(SettingsStore::Read(RegistryKey(), "Language"), "5");
+    EXPECT_EQ(program_->ConfiguratorCore().LanguageCode, "5");
+    EXPECT_EQ(CurrentLanguage(), 5);
+    w.Refresh();
+    EXPECT_TRUE(item("Sloven1")->isChecked());
+    EXPECT_FALSE(item("angol1")->isChecked());
+    EXPECT_EQ(MessageText(Msg::SuccessfulReadout), MessageIn(5, Msg::SuccessfulReadout));
+
+    // The Greek set: advanced mode only; it leaves the stored code alone.
+    ASSERT_NE(item("Gorogkarakter1"), nullptr);
+    EXPECT_FALSE(item("Gorogkarakter1")->isVisible());
+    item("Gorogkarakter1")->trigger();
+    EXPECT_EQ(CurrentLanguage(), kLanguageGreek);
+    EXPECT_EQ(SettingsStore::Read(RegistryKey(), "Language"), "5");
+    EXPECT_EQ(MessageText(Msg::SuccessfulReadout), MessageIn(kLanguageGreek, Msg::SuccessfulReadout));
+
+    item("Slovensk1")->trigger();
+    EXPECT_EQ(SettingsStore::Read(RegistryKey(), "Language"), "3");
+    w.Refresh();
+    EXPECT_TRUE(item("Slovensk1")->isChecked());
+    EXPECT_FALSE(item("Sloven1")->isChecked());
+}
+
+}  // namespace
+}  // namespace morvane
