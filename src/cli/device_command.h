@@ -80,6 +80,9 @@ public:
             session_->Link().Engine().Port().Close();
             loop_.RemovePort(session_->Link().Engine().Port());
         }
+        // The trace outlives the session: its last lines no longer ask the
+        // link for its state.
+        trace_.TxCel = nullptr;
         if (poster_) loop_.RemoveReader(poster_->NotifyFd());
     }
 
