@@ -118,22 +118,23 @@ int LanguageCodeOf(std::string_view stored) {
 }
 
 const Catalogue& BuiltInCatalogue(int code) {
-    static const std::array<Catalogue, kLanguageCodes + 1> catalogues = [] {
-        std::array<Catalogue, kLanguageCodes + 1> all;
-        for (size_t i = 0; i < kBuiltInCatalogueCount; ++i) {
-            const BuiltInCatalogueData& d = kBuiltInCatalogueData[i];
-            for (size_t c = 0; c < kStems.size(); ++c) {
-                if (kStems[c] != d.stem) continue;
-                std::optional<Catalogue> parsed =
-                    Catalogue::Parse(std::string_view(reinterpret_cast<const char*>(d.bytes), d.size));
-                if (parsed) all[c] = std::move(*parsed);
-            }
-        }
-        return all;
-    }();
+    // Each catalogue is read the first time it is asked for: a command-line
+    // run needs one of the twelve.
+    static std::array<std::optional<Catalogue>, kLanguageCodes + 1> catalogues;
     static const Catalogue empty;
     if (code < 0 || code > kLanguageGreek) return empty;
-    return catalogues[size_t(code)];
+    std::optional<Catalogue>& slot = catalogues[size_t(code)];
+    if (!slot) {
+        slot.emplace();
+        for (size_t i = 0; i < kBuiltInCatalogueCount; ++i) {
+            const BuiltInCatalogueData& d = kBuiltInCatalogueData[i];
+            if (kStems[size_t(code)] != d.stem) continue;
+            if (std::optional<Catalogue> parsed =
+                    Catalogue::Parse(std::string_view(reinterpret_cast<const char*>(d.bytes), d.size)))
+                slot = std::move(parsed);
+        }
+    }
+    return *slot;
 }
 
 int CurrentLanguage() { return Current().language; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -164,6 +165,9 @@ TEST_F(CliLog, EraseAsksThenWritesThreePagesAndTheLogIsEmpty) {
     EXPECT_TRUE(writes[0].starts_with("00 F6 10 00 FA 05 FF FF")) << writes[0];
     EXPECT_TRUE(writes[1].starts_with("00 F6 30 00 DA 25 FF FF")) << writes[1];
     EXPECT_TRUE(writes[2].starts_with("00 F6 35 50 85 7A 00 00")) << writes[2];
+    // The device notes the restart as it takes it, which may come just after
+    // the tool has ended.
+    for (int i = 0; i < 40 && RequestsNamed("restart").empty(); ++i) ::usleep(50000);
     EXPECT_EQ(RequestsNamed("restart").size(), 1u);
 
     r = Cli({"log", "--csv", dir.File("after.csv")});
