@@ -13,20 +13,10 @@
 #include "app/live_windows.h"
 #include "gui/live/live_widgets.h"
 
+#include "gui/host/named_widgets.h"
+
 namespace morvane {
 
-namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(U(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 MonitorWindow::MonitorWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QString::fromLatin1(MonitorWindowCore::kClassName));

@@ -16,22 +16,11 @@
 #include <set>
 
 #include "app/log_windows.h"
+#include "gui/host/named_widgets.h"
 #include "gui/host/qt_text.h"
 
 namespace morvane {
 
-namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(U(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 std::vector<AxisLabel> RunLabels(const std::vector<SignalPoint>& points, size_t most) {
     std::vector<AxisLabel> runs;
