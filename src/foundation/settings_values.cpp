@@ -118,5 +118,7 @@ CompanyInfo Settings::CompanyAtActivation(const std::string& productName1) {
 }
 
 int Settings::MonitorIndex() { return MonitorIndexOf(Get(setting::Monitor)); }
+int Settings::MonitorIndexForWindow() { return MonitorIndexOf(EnsureDefault(setting::Monitor, "1")); }
+bool Settings::SetMonitorIndex(int index) { return Set(setting::Monitor, std::to_string(index)); }
 
 }  // namespace morvane

@@ -138,6 +138,10 @@ public:
     // "monitor": the configurator writes "2" when empty, the window size
     // window "1"; both then use the index.
     static int MonitorIndex();
+    // The window size window's reading: "1" is written when the value is
+    // empty, then the index.
+    static int MonitorIndexForWindow();
+    static bool SetMonitorIndex(int index);
 };
 
 }  // namespace morvane

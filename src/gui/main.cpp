@@ -1,7 +1,7 @@
 // morvane: the configuration and service program.
 //
 //   morvane [--sim LETTER] [--relay-sim] [--start-dir DIR] [ADMIN|OSTREL]
-//   morvane --screenshot DIR [--type LETTER] [--version N]
+//   morvane --screenshot DIR [--type LETTER] [--version N] [--lang CODE]
 //
 // --sim starts the simulated device program with that type letter and polls
 // its pseudo-terminal instead of a serial port. --relay-sim starts the local
@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "app/launcher.h"
+#include "foundation/language.h"
+#include "foundation/settings_store.h"
 #include "foundation/sim_process.h"
 #include "foundation/startup.h"
 #include "foundation/strings.h"
@@ -33,6 +35,7 @@
 #include "gui/firmware/firmware_screens.h"
 #include "gui/editors/editor_screens.h"
 #include "gui/host/language_ui.h"
+#include "gui/host/screen_shot.h"
 #include "gui/program.h"
 #include "gui/screenshots.h"
 
@@ -41,7 +44,7 @@ namespace {
 void Usage() {
     std::fputs(
         "usage: morvane [--sim LETTER] [--relay-sim] [--start-dir DIR] [ADMIN|OSTREL]\n"
-        "       morvane --screenshot DIR [--type LETTER] [--version N]\n"
+        "       morvane --screenshot DIR [--type LETTER] [--version N] [--lang CODE]\n"
         "       morvane --catalogue-template FILE\n"
         "  --sim LETTER     run against a simulated device of that type (H, N, Q, K, ...)\n"
         "  --relay-sim      \"Internet\" through the local relay service (account\n"
@@ -51,6 +54,10 @@ void Usage() {
         "                   (default 93, meaning 9.3), of the module status window and\n"
         "                   of the monitor window and of the editors (door phone, door\n"
         "                   controller, eight-output module, BUS, WiFi) into DIR, then exit\n"
+        "  --lang CODE      language of the images: 0 Hungarian (the design texts),\n"
+        "                   1 English, 2 German, 3 Slovak, 4 Italian, 5 Slovenian,\n"
+        "                   6 Dutch, 7 Czech, 8 Finnish, 9 French, 10 Spanish,\n"
+        "                   11 the Greek set (default: 0)\n"
         "  --catalogue-template FILE\n"
         "                   write the catalogue template (.pot) of every window's texts\n"
         "  --start-dir DIR  folder of the side files and the program's output files\n"
@@ -110,6 +117,7 @@ int main(int argc, char** argv) {
     std::string shotDir;
     std::string shotType = "H";
     std::string shotVersion = "93";
+    std::string shotLang = "0";
     std::string templateFile;
     const QStringList qargs = QApplication::arguments();
     for (int i = 1; i < qargs.size(); ++i) {
@@ -121,7 +129,7 @@ int main(int argc, char** argv) {
         // Options with a value: --name VALUE or --name=VALUE.
         bool taken = false;
         for (auto [name, target] : {std::pair<const char*, std::string*>{"--screenshot", &shotDir},
-                                    {"--type", &shotType}, {"--version", &shotVersion},
+                                    {"--type", &shotType}, {"--version", &shotVersion}, {"--lang", &shotLang},
                                     {"--catalogue-template", &templateFile}}) {
             const std::string n = name;
             if (a == n) {
@@ -189,6 +197,11 @@ int main(int argc, char** argv) {
             std::fputs("morvane: --type takes one letter, --version a number 0..255\n", stderr);
             return 2;
         }
+        const std::optional<long> lang = morvane::ParseLong(shotLang);
+        if (!lang || *lang < 0 || *lang > morvane::kLanguageGreek) {
+            std::fputs("morvane: --lang takes a language code 0..11\n", stderr);
+            return 2;
+        }
         // The launcher is activated for the images: it runs on a scratch
         // settings file (the user's settings are neither read nor changed)
         // and on a port of its own.
@@ -203,7 +216,15 @@ int main(int argc, char** argv) {
         shotEnv.args = shotCl.args;
         shotEnv.startup = morvane::ComputeStartupValues(shotCl.startDir);
         shotEnv.startup.PortOverride.clear();
+        // The language as the configurator's activation applies it: stored
+        // for the launcher's list (the Greek set is never stored), written
+        // into every window and the message slots.
+        if (*lang < morvane::kLanguageCodes)
+            morvane::SettingsStore::Write(morvane::RegistryKey(), "Language", std::to_string(*lang));
         morvane::Program program(std::move(shotEnv));
+        morvane::SetShotLanguage(int(*lang));
+        morvane::SetCurrentLanguage(int(*lang));
+        morvane::ApplyLanguageToWindows(int(*lang));
         morvane::ScreenshotResult shots =
             morvane::WriteScreenshots(program, shotDir, static_cast<unsigned char>(shotType[0]), int(*version));
         // The module status window and the monitor window beside the pages.

@@ -17,9 +17,8 @@
 namespace morvane {
 
 void ApplyLanguageToWindows(int code) {
-    const Catalogue& catalogue = BuiltInCatalogue(code);
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (!w->objectName().isEmpty()) ApplyCatalogue(w, catalogue);
+        if (!w->objectName().isEmpty()) ApplyLanguage(w, code);
 }
 
 Program::Program(LauncherEnv env)
@@ -48,6 +47,10 @@ Program::Program(LauncherEnv env)
     // A language applied by the configurator (its activation, its language
     // timer, its menu) is written into every window of the program.
     session_.Form().OnApplyLanguage = [](int code) { ApplyLanguageToWindows(code); };
+    // The windows' design texts are taken now, before the program writes
+    // anything into them: a language always starts from them.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->objectName().isEmpty()) WindowTexts(w);
     shell_.OnShown = [this](const std::string& className) {
         if (className == "TQ7Form1") {
             // Messages of the configurator's link appear over its window.

@@ -39,6 +39,8 @@
 #include "gui/live/monitor_window.h"
 #include "gui/live/status_window.h"
 #include "gui/log/log_screens.h"
+#include "gui/host/screen_shot.h"
+#include "foundation/language.h"
 
 namespace morvane {
 
@@ -118,13 +120,9 @@ std::array<uint8_t, 6> DeviceAnswer(int letter) {
     return b;
 }
 
-void Settle() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+void Settle() { SettleEvents(); }
 
-bool Save(QWidget& w, const std::filesystem::path& file) {
-    return w.grab().save(QString::fromStdString(file.string()), "PNG");
-}
+bool Save(QWidget& w, const std::filesystem::path& file) { return SaveShownWindow(w, file); }
 
 }  // namespace
 
@@ -179,6 +177,8 @@ ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int 
         if (hadDevDir) qputenv("MORVANE_DEV_DIR", devDirBefore);
         else qunsetenv("MORVANE_DEV_DIR");
     }
+    SetCurrentLanguage(ShotLanguage());
+    ApplyLanguageToWindows(ShotLanguage());
     launcher.ensurePolished();
     if (launcher.layout()) launcher.layout()->activate();
     Settle();
@@ -209,6 +209,10 @@ ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int 
     window.setAttribute(Qt::WA_DontShowOnScreen, true);
     window.show();
     window.Refresh();
+    // The configurator's activation applied the stored language; the images'
+    // language goes over it (the Greek set is never stored).
+    SetCurrentLanguage(ShotLanguage());
+    ApplyLanguageToWindows(ShotLanguage());
     Settle();
     for (const auto& [parent, caption] : window.OfferedViews()) {
         if (parent.empty()) window.ShowPage(caption);
@@ -247,15 +251,7 @@ struct StatusShot {
 };
 
 // A window rendered off the screen at its own size.
-bool SaveWindow(QWidget& w, const std::filesystem::path& file) {
-    w.setAttribute(Qt::WA_DontShowOnScreen, true);
-    w.show();
-    if (w.layout()) w.layout()->activate();
-    Settle();
-    const bool ok = Save(w, file);
-    w.hide();
-    return ok;
-}
+bool SaveWindow(QWidget& w, const std::filesystem::path& file) { return ShootWindow(w, file); }
 
 }  // namespace
 
@@ -331,7 +327,7 @@ ScreenshotResult WriteLiveScreenshots(const std::string& dir) {
         StatusBlock block{};
         for (const auto& [i, v] : shot.bytes) block[size_t(i)] = v;
         StatusDisplay display;
-        RedrawStatus(display, block, shot.type, shot.version, kLanguageEnglish);
+        RedrawStatus(display, block, shot.type, shot.version, CurrentLanguage());
         ControlSet shaping;
         ApplyFeatureTable(shaping, shot.version, shot.type);
         StatusWindowView view = ComposeStatusView(display, shaping);

@@ -11,6 +11,7 @@
 #include "app/launcher.h"
 #include "gui/gsm/gsm_windows.h"
 #include "gui/configurator/configurator_window.h"
+#include "gui/configurator/window_size_window.h"
 #include "gui/launcher/launcher_window.h"
 #include "gui/host/qt_host.h"
 #include "gui/launcher/usbset_window.h"
@@ -77,6 +78,8 @@ WindowSetUi::WindowSetUi(Launcher& launcher, ConfiguratorSession& session, QtHos
             w = std::make_unique<ModuleInfoWindow>(session);
         } else if (name == "TSMSk") {
             w = std::make_unique<SmsKeyWindow>(session);
+        } else if (name == "TQ7Form7") {
+            w = std::make_unique<WindowSizeWindow>();
         } else if (name == "TMESS1") {
             w = std::make_unique<BalanceWindow>(session);
         } else if (name == "Tuserpass" && account) {

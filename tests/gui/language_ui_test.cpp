@@ -4,12 +4,16 @@
 // window has a context of its own.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 #include "config/configurator.h"
@@ -18,6 +22,8 @@
 #include "foundation/settings_store.h"
 #include "foundation/startup.h"
 #include "gui/configurator/configurator_window.h"
+#include "gui/configurator/window_size_window.h"
+#include "app/launcher.h"
 #include "gui/gui_support.h"
 #include "gui/host/language_ui.h"
 #include "gui/launcher/launcher_window.h"
@@ -130,6 +136,103 @@ TEST_F(LanguageUi, TheLanguageMenuStoresTicksAndApplies) {
     w.Refresh();
     EXPECT_TRUE(item("Slovensk1")->isChecked());
     EXPECT_FALSE(item("Sloven1")->isChecked());
+}
+
+// A design text the program writes again follows the window's language; a
+// text of the program's own (a value, a choice it blanked) stays through a
+// language switch.
+TEST_F(LanguageUi, TheProgramsOwnTextsStayAndItsDesignTextsFollowTheLanguage) {
+    QWidget& launcher = program_->Windows().LauncherView();
+    auto* start = launcher.findChild<QPushButton*>(QStringLiteral("Button5"));
+    auto* internet = launcher.findChild<QAbstractButton*>(QStringLiteral("RadioGroup1_2"));
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(internet, nullptr);
+    ControlSet& controls = program_->Core().Controls();
+    controls.Change("RadioGroup1", [](ControlState& c) { c.items[2] = ""; });
+    ApplyLanguageToWindows(kLanguageEnglish);
+    EXPECT_EQ(start->text().toStdString(), "Start");
+    EXPECT_EQ(internet->text().toStdString(), "");
+    controls.SetText("Button5", "Indít");
+    EXPECT_EQ(start->text().toStdString(), "Start");
+    controls.SetText("Button5", "Tarvex 9.3");
+    ApplyLanguageToWindows(2);
+    EXPECT_EQ(start->text().toStdString(), "Tarvex 9.3");
+    EXPECT_EQ(internet->text().toStdString(), "");
+    controls.SetText("Button5", "Indít");
+    controls.Change("RadioGroup1", [](ControlState& c) { c.items[2] = "Internet"; });
+    EXPECT_EQ(start->text().toStdString(), "Start");
+    EXPECT_EQ(internet->text().toStdString(), "Internet");
+    ApplyLanguageToWindows(kLanguageHungarian);
+    EXPECT_EQ(start->text().toStdString(), "Indít");
+}
+
+// The window size item of edition 50 and its window: an empty setting reads
+// as "1" (and is stored), "Beállít" stores the choice.
+TEST_F(LanguageUi, TheWindowSizeItemAndWindow) {
+    ApplyLanguageToWindows(kLanguageHungarian);
+    QAction* item = Window().MenuAction(ConfiguratorWindow::kWindowSizeMenu);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text().toStdString(), "Ablak méret beállítása");
+    ApplyLanguageToWindows(kLanguageEnglish);
+    EXPECT_EQ(item->text().toStdString(), "Window size");
+
+    auto* window = qobject_cast<WindowSizeWindow*>(program_->Shell().Window("TQ7Form7"));
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DontShowOnScreen, true);
+    window->show();
+    EXPECT_EQ(window->Choice(), 1);
+    EXPECT_EQ(SettingsStore::Read(RegistryKey(), "monitor"), "1");
+    window->Choose(4);
+    EXPECT_TRUE(window->Apply());
+    EXPECT_EQ(SettingsStore::Read(RegistryKey(), "monitor"), "4");
+    window->hide();
+    window->show();
+    EXPECT_EQ(window->Choice(), 4);
+    window->hide();
+}
+
+// The windows of the program, the configurator first.
+std::vector<QWidget*> ProgramWindows() {
+    std::vector<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->objectName().isEmpty()) out.push_back(w);
+    return out;
+}
+
+// Every language names every element that has a text, and no text on a
+// window is out of a catalogue's reach (an element without a name; the
+// program's own values are marked as such).
+TEST_F(LanguageUi, EveryCatalogueNamesEveryElementOfEveryWindow) {
+    std::vector<ElementText> elements;
+    std::set<std::string> seen;
+    std::string unnamed;
+    for (QWidget* window : ProgramWindows()) {
+        for (const ElementText& e : WindowTexts(window))
+            if (seen.insert(e.context).second) elements.push_back(e);
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->objectName().isEmpty() || w->property("morvaneNoCatalogue").toBool()) continue;
+            QString text;
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+            else if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+            else if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+            if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+                unnamed += "  " + window->objectName().toStdString() + ": \"" + text.toStdString() + "\"\n";
+        }
+    }
+    EXPECT_TRUE(unnamed.empty()) << "texts without an element name:\n" << unnamed;
+    ASSERT_GT(elements.size(), 1000u);
+    for (int code = 0; code <= kLanguageGreek; ++code) {
+        const Catalogue& catalogue = BuiltInCatalogue(code);
+        std::string missing;
+        int count = 0;
+        for (const ElementText& e : elements) {
+            const std::string* text = catalogue.Find(e.context);
+            if (text && !text->empty()) continue;
+            ++count;
+            missing += "  " + e.context + " \"" + e.design + "\"\n";
+        }
+        EXPECT_TRUE(missing.empty()) << LanguageStem(code) << ".po lacks " << count << " elements:\n" << missing;
+    }
 }
 
 }  // namespace

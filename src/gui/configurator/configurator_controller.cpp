@@ -302,6 +302,8 @@ void ConfiguratorController::OnMenu(const QString& caption) {
         session_.Rules().SetConfirmOff(a && a->isChecked());
     } else if (ServiceMenu(c)) {
         host_.Recheck();
+    } else if (c == ConfiguratorWindow::kWindowSizeMenu) {
+        shell_.ShowModal("TQ7Form7");
     } else if (c == "PC biztonsági kód") {
         session_.Rules().ChangePcCode(session_.Commands());
         host_.Recheck();

@@ -52,7 +52,7 @@ const std::vector<MenuSpec>& MenuSpecs() {
         {"Fájlműveletek", {"Mentés fájlba", "Megnyitás fájlból", "-", "Export memory"}},
         {"Saját Profil", {"Mentés", "*Tiltás"}},
         {"Beállítások",
-         {"*Megerősítő kérdések tiltva!", "*TOP MENU ON/OFF", "PC biztonsági kód", "-",
+         {"*Megerősítő kérdések tiltva!", "*TOP MENU ON/OFF", "PC biztonsági kód", ConfiguratorWindow::kWindowSizeMenu, "-",
           "Alap ContactID kódok betöltése", "Sablon Betöltése"}},
         {"Karbantartás",
          {"Modul állapot megjelenítése", "Monitor", "Monitor+AT", "Naplo kiolvasása", "Térerő", "-",

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/startup.h"
 #include "foundation/view.h"
 #include "gui/configurator/form_builder.h"
 
@@ -56,6 +57,10 @@ public:
     static constexpr const char* kStartStrip = "Panel49";   // the green start strip
     static constexpr const char* kTracePanel = "TracePanel";  // the serial trace's file
     static constexpr const char* kTraceMenu = "Soros napló (trace)";
+    // The window size item of the "Beállítások" menu; edition 50 has its own
+    // caption.
+    static constexpr const char* kWindowSizeMenu =
+        EditionCode == 50 ? "Ablak méret beállítása" : "Képernyő felbontás beállítása";
 
     // The size the window opens at: it fits a 1366x768 screen with its task
     // bar and title bar; a smaller screen gets a window fitted to it.

@@ -12,6 +12,7 @@
 #include "config/configurator.h"
 #include "config/settings_model.h"
 #include "gui/configurator/configurator_window.h"
+#include "gui/host/language_ui.h"
 #include "gui/host/qt_text.h"
 
 namespace morvane {
@@ -24,11 +25,14 @@ QWidget* WidgetOf(QWidget* root, const std::string& name) {
 
 void SetItems(QComboBox* combo, const std::vector<std::string>& items) {
     if (items.empty()) return;
-    bool same = combo->count() == static_cast<int>(items.size());
-    for (int i = 0; same && i < combo->count(); ++i) same = combo->itemText(i) == Q(items[static_cast<size_t>(i)]);
+    QStringList shown;
+    for (const std::string& item : items) shown << Q(item);
+    shown = ShownItems(combo, shown);
+    bool same = combo->count() == shown.size();
+    for (int i = 0; same && i < combo->count(); ++i) same = combo->itemText(i) == shown[i];
     if (same) return;
     combo->clear();
-    for (const std::string& item : items) combo->addItem(Q(item));
+    combo->addItems(shown);
 }
 
 // One control of the model into its widget.

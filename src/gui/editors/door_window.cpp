@@ -93,6 +93,8 @@ DoorWindow::DoorWindow(ConfiguratorSession& session, ConfiguratorController& con
 
     auto* body = new QHBoxLayout;
     auto* gates = new QTabWidget(this);
+    // All four tabs in view, however long their captions.
+    gates->setUsesScrollButtons(false);
     gates->setObjectName(QStringLiteral("GatePages"));
     for (int n = 1; n <= door::kGates; ++n) {
         auto* page = new QWidget(gates);
@@ -171,8 +173,8 @@ DoorWindow::DoorWindow(ConfiguratorSession& session, ConfiguratorController& con
     gauge_->setVisible(false);
     top->addWidget(gauge_);
 
-    auto* b1 = new QHBoxLayout;
-    auto* b2 = new QHBoxLayout;
+    // Three rows of five: room for the longer captions of other languages.
+    auto* buttons = new QGridLayout;
     send_ = Button(this, "Elkuldes", "Elküldés");
     read_ = Button(this, "Olvasas", "Olvasás");
     QPushButton* restart = Button(this, "Ujrainditas", "Újrainditás");
@@ -188,10 +190,13 @@ DoorWindow::DoorWindow(ConfiguratorSession& session, ConfiguratorController& con
     QPushButton* fileSave = Button(this, "FajlbaMentes", "Fájlba mentés");
     QPushButton* other = Button(this, "EgyebBeallitasok", "Egyéb beállítások");
     QPushButton* exit = Button(this, "Kilepes", "Kilépés");
-    for (QPushButton* b : {send_, read_, fileLoad, fileSave, other, normal, restart, exit}) b1->addWidget(b);
-    for (QPushButton* b : {status, pin, balance, log, signal, firmware, wiring}) b2->addWidget(b);
-    top->addLayout(b1);
-    top->addLayout(b2);
+    int at = 0;
+    for (QPushButton* b : {send_, read_, fileLoad, fileSave, other, normal, restart, status, pin, balance, log, signal,
+                           firmware, wiring, exit}) {
+        buttons->addWidget(b, at / 5, at % 5);
+        ++at;
+    }
+    top->addLayout(buttons);
 
     binder_ = new ModelBinder(this, m, door::Key(""), this);
     binder_->OnEdited = [this](const std::string& name) {

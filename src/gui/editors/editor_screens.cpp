@@ -18,25 +18,13 @@
 #include "gui/host/qt_host.h"
 #include "link/device_commands.h"
 #include "link/wifi_module.h"
+#include "gui/host/screen_shot.h"
 
 namespace morvane {
 
 namespace {
 
-void Settle() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-bool Shoot(QWidget& w, const std::filesystem::path& file) {
-    w.setAttribute(Qt::WA_DontShowOnScreen, true);
-    w.show();
-    if (w.layout()) w.layout()->activate();
-    Settle();
-    const bool ok = w.grab().save(QString::fromStdString(file.string()), "PNG");
-    w.hide();
-    w.setAttribute(Qt::WA_DontShowOnScreen, false);
-    return ok;
-}
+bool Shoot(QWidget& w, const std::filesystem::path& file) { return ShootWindow(w, file); }
 
 }  // namespace
 

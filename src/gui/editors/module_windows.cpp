@@ -86,6 +86,8 @@ OutputModuleWindow::OutputModuleWindow(OutputModule& module, QWidget* parent) : 
     auto* title = new QLabel(QStringLiteral("VUZ-AD8"), this);
     top->addWidget(title);
     auto* pages = new QTabWidget(this);
+    // All eight tabs in view: the window is as wide as their row.
+    pages->setUsesScrollButtons(false);
     for (int n = 1; n <= OutputModule::kOutputs; ++n) {
         auto* page = new QWidget(pages);
         auto* g = new QGridLayout(page);

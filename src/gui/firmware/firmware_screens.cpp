@@ -10,20 +10,13 @@
 #include "app/configurator_session.h"
 #include "gui/host/qt_host.h"
 #include "link/device_link.h"
+#include "gui/host/screen_shot.h"
 
 namespace morvane {
 
 namespace {
 
-bool Shoot(QWidget& w, const std::filesystem::path& file) {
-    w.setAttribute(Qt::WA_DontShowOnScreen, true);
-    w.show();
-    if (w.layout()) w.layout()->activate();
-    for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const bool ok = w.grab().save(QString::fromStdString(file.string()), "PNG");
-    w.hide();
-    return ok;
-}
+bool Shoot(QWidget& w, const std::filesystem::path& file) { return ShootWindow(w, file); }
 
 }  // namespace
 

@@ -8,11 +8,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
 
 #include <functional>
+#include <set>
 
 #include "foundation/catalogue.h"
 #include "foundation/language.h"
@@ -49,37 +51,76 @@ QStringList DesignList(QObject* o, const QStringList& now) {
     return now;
 }
 
-// Calls visit(context, design, kind, set) for every translatable text of the
-// window; set writes a new text into the element.
+// Calls visit(context, design, kind, current, set) for every translatable text
+// of the window; current is the text the element shows now, set writes a new
+// text into it.
 using Visit = std::function<void(const std::string& context, const QString& design, const char* kind,
-                                 const std::function<void(const QString&)>& set)>;
+                                 const QString& current, const std::function<void(const QString&)>& set)>;
+
+// The design text of a label, button or group title; empty for other widgets.
+QString ElementDesign(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return Design(b, kDesign, b->text());
+    if (auto* l = qobject_cast<QLabel*>(w)) return Design(l, kDesign, l->text());
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return Design(g, kDesign, g->title());
+    return {};
+}
+
+// A label, button or group title the window's builder left without a name
+// (headings, field captions of repeated rows) is named after its nearest
+// named container and its design text: "BE1inv/Alaphelyzetben zárt", or the
+// text alone when the window is the nearest; a repeat gets "~2", "~3", ...
+// in widget order. The names are given once, so they stay the element's
+// context in the catalogues.
+void NameTextElements(QWidget* window) {
+    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    std::set<QString> taken;
+    for (QWidget* w : widgets)
+        if (!w->objectName().isEmpty()) taken.insert(w->objectName());
+    for (QWidget* w : widgets) {
+        if (!w->objectName().isEmpty() || Skipped(w) || w->window() != window) continue;
+        const QString design = ElementDesign(w).simplified();
+        if (!HasLetter(design)) continue;
+        QWidget* up = w->parentWidget();
+        // Containers the toolkit names itself ("qt_scrollarea_viewport") do
+        // not count.
+        while (up && up != window && (up->objectName().isEmpty() || up->objectName().startsWith(QLatin1String("qt_"))))
+            up = up->parentWidget();
+        const QString base = (up && up != window ? up->objectName() + QLatin1Char('/') : QString()) + design;
+        QString name = base;
+        for (int n = 2; taken.count(name); ++n) name = base + QLatin1Char('~') + QString::number(n);
+        taken.insert(name);
+        w->setObjectName(name);
+    }
+}
 
 void Walk(QWidget* window, const Visit& visit) {
+    NameTextElements(window);
     const std::string win = S(window->objectName());
     auto ctx = [&win](const QString& element) { return win + "|" + S(element); };
 
     const QString title = Design(window, "morvaneDesignTitle", window->windowTitle());
-    if (HasLetter(title)) visit(win + "|", title, "title", [window](const QString& t) { window->setWindowTitle(t); });
+    if (HasLetter(title)) visit(win + "|", title, "title", window->windowTitle(), [window](const QString& t) { window->setWindowTitle(t); });
 
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->objectName().isEmpty() || Skipped(w) || w->window() != window) continue;
         const QString name = w->objectName();
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             const QString d = Design(b, kDesign, b->text());
-            if (HasLetter(d)) visit(ctx(name), d, "button", [b](const QString& t) { b->setText(t); });
+            if (HasLetter(d)) visit(ctx(name), d, "button", b->text(), [b](const QString& t) { b->setText(t); });
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
             const QString d = Design(l, kDesign, l->text());
-            if (HasLetter(d)) visit(ctx(name), d, "label", [l](const QString& t) { l->setText(t); });
+            if (HasLetter(d)) visit(ctx(name), d, "label", l->text(), [l](const QString& t) { l->setText(t); });
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             const QString d = Design(g, kDesign, g->title());
-            if (HasLetter(d)) visit(ctx(name), d, "group", [g](const QString& t) { g->setTitle(t); });
+            if (HasLetter(d)) visit(ctx(name), d, "group", g->title(), [g](const QString& t) { g->setTitle(t); });
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             QStringList now;
             for (int i = 0; i < c->count(); ++i) now << c->itemText(i);
             const QStringList d = DesignList(c, now);
             for (int i = 0; i < d.size(); ++i)
                 if (HasLetter(d[i]))
-                    visit(ctx(name) + "#" + std::to_string(i), d[i], "item", [c, i](const QString& t) {
+                    visit(ctx(name) + "#" + std::to_string(i), d[i], "item", i < c->count() ? c->itemText(i) : QString(),
+                          [c, i](const QString& t) {
                         if (i < c->count()) c->setItemText(i, t);
                     });
         } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
@@ -90,17 +131,28 @@ void Walk(QWidget* window, const Visit& visit) {
                                                 ? ctx(name) + "#" + std::to_string(i)
                                                 : ctx(page->objectName());
                 if (HasLetter(d))
-                    visit(context, d, "tab", [tabs, page](const QString& t) {
+                    visit(context, d, "tab", tabs->tabText(tabs->indexOf(page)), [tabs, page](const QString& t) {
                         const int at = tabs->indexOf(page);
                         if (at >= 0) tabs->setTabText(at, t);
                     });
             }
+        } else if (auto* t = qobject_cast<QTableWidget*>(w)) {
+            // Column headings.
+            QStringList now;
+            for (int i = 0; i < t->columnCount(); ++i)
+                now << (t->horizontalHeaderItem(i) ? t->horizontalHeaderItem(i)->text() : QString());
+            const QStringList d = DesignList(t, now);
+            for (int i = 0; i < d.size(); ++i)
+                if (HasLetter(d[i]))
+                    visit(ctx(name) + "#" + std::to_string(i), d[i], "header", now[i], [t, i](const QString& text) {
+                        if (QTableWidgetItem* h = t->horizontalHeaderItem(i)) h->setText(text);
+                    });
         } else if (auto* m = qobject_cast<QPlainTextEdit*>(w); m && m->isReadOnly()) {
             const QString d = Design(m, kDesign, m->toPlainText());
-            if (HasLetter(d)) visit(ctx(name), d, "memo", [m](const QString& t) { m->setPlainText(t); });
+            if (HasLetter(d)) visit(ctx(name), d, "memo", m->toPlainText(), [m](const QString& t) { m->setPlainText(t); });
         } else if (auto* e = qobject_cast<QTextEdit*>(w); e && e->isReadOnly()) {
             const QString d = Design(e, kDesign, e->toPlainText());
-            if (HasLetter(d)) visit(ctx(name), d, "memo", [e](const QString& t) { e->setPlainText(t); });
+            if (HasLetter(d)) visit(ctx(name), d, "memo", e->toPlainText(), [e](const QString& t) { e->setPlainText(t); });
         }
     }
     // Menus and their items: an item without a name is named after its
@@ -110,7 +162,7 @@ void Walk(QWidget* window, const Visit& visit) {
         const QString d = Design(a, kDesign, a->text());
         if (!HasLetter(d)) continue;
         if (a->objectName().isEmpty()) a->setObjectName(QStringLiteral("menu:") + d);
-        visit(ctx(a->objectName()), d, "menu", [a](const QString& t) { a->setText(t); });
+        visit(ctx(a->objectName()), d, "menu", a->text(), [a](const QString& t) { a->setText(t); });
     }
 }
 
@@ -118,7 +170,7 @@ void Walk(QWidget* window, const Visit& visit) {
 
 std::vector<ElementText> WindowTexts(QWidget* window) {
     std::vector<ElementText> out;
-    Walk(window, [&out](const std::string& context, const QString& design, const char* kind,
+    Walk(window, [&out](const std::string& context, const QString& design, const char* kind, const QString&,
                         const std::function<void(const QString&)>&) {
         out.push_back({context, S(design), kind});
     });
@@ -173,10 +225,60 @@ std::string CatalogueTemplate(const std::vector<QWidget*>& windows) {
 }
 
 void ApplyCatalogue(QWidget* window, const Catalogue& catalogue) {
-    Walk(window, [&catalogue](const std::string& context, const QString&, const char*,
-                              const std::function<void(const QString&)>& set) {
-        if (const std::string* text = catalogue.Find(context)) set(Q(*text));
+    // The texts a language wrote last, by context: an element that shows
+    // neither its design text nor that one carries a text of the program's
+    // own (a value, or a choice it blanked), which a language leaves alone.
+    QVariantMap shown = window->property("morvaneShown").toMap();
+    Walk(window, [&catalogue, &shown](const std::string& context, const QString& design, const char*,
+                                      const QString& current, const std::function<void(const QString&)>& set) {
+        const QString key = Q(context);
+        if (current != design && !(shown.contains(key) && current == shown.value(key).toString())) return;
+        if (const std::string* text = catalogue.Find(context)) {
+            set(Q(*text));
+            shown.insert(key, Q(*text));
+        }
     });
+    window->setProperty("morvaneShown", shown);
+}
+
+namespace {
+
+constexpr const char* kLanguage = "morvaneLanguage";
+
+// The window's language, -1 when none was applied.
+int WindowLanguage(const QWidget* window) {
+    const QVariant v = window ? window->property(kLanguage) : QVariant();
+    return v.isValid() ? v.toInt() : -1;
+}
+
+}  // namespace
+
+void ApplyLanguage(QWidget* window, int code) {
+    ApplyCatalogue(window, BuiltInCatalogue(code));
+    window->setProperty(kLanguage, code);
+}
+
+QString ShownText(QWidget* element, const QString& text) {
+    QWidget* window = element->window();
+    const int code = WindowLanguage(window);
+    if (code < 0 || Skipped(element) || element->objectName().isEmpty()) return text;
+    const bool title = element == window;
+    const QVariant design = element->property(title ? "morvaneDesignTitle" : kDesign);
+    if (!design.isValid() || !HasLetter(text) || design.toString() != text) return text;
+    const std::string context = S(window->objectName()) + "|" + (title ? std::string() : S(element->objectName()));
+    return Q(TrIn(code, context, S(text)));
+}
+
+QStringList ShownItems(QWidget* element, const QStringList& items) {
+    QWidget* window = element->window();
+    const int code = WindowLanguage(window);
+    if (code < 0 || Skipped(element) || element->objectName().isEmpty()) return items;
+    const QVariant design = element->property(kDesign);
+    if (!design.isValid() || design.toStringList() != items) return items;
+    const std::string context = S(window->objectName()) + "|" + S(element->objectName()) + "#";
+    QStringList out;
+    for (int i = 0; i < items.size(); ++i) out << Q(TrIn(code, context + std::to_string(i), S(items[i])));
+    return out;
 }
 
 }  // namespace morvane

@@ -1,9 +1,13 @@
 #pragma once
 // A language's texts written into a window's widgets, found by element
 // name: "<window>|<element>" for a caption, label, button, check box, group
-// title or menu item, "<window>|<element>#<n>" for item n of a list or for
+// title or menu item, "<window>|<element>#<n>" for item n of a list, column n of a table or for
 // tab n of a page set (the tab's page name when it has one), "<window>|" for
 // the window's title. A help memo is cleared and filled with its text.
+//
+// A label, button or group title without a name is named after its nearest
+// named container and its design text ("<container>/<text>", the text alone
+// when the window is the nearest, "~2", "~3", ... for repeats).
 //
 // The design (Hungarian) texts are remembered the first time a window is
 // visited, so that a language switch always starts from them and the
@@ -15,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+#include <QStringList>
+
 class QWidget;
 
 namespace morvane {
@@ -24,7 +31,7 @@ class Catalogue;
 struct ElementText {
     std::string context;  // "<window>|<element>..."
     std::string design;   // the design text
-    std::string kind;     // "label", "button", "menu", "item", "tab", "memo", "title", "group"
+    std::string kind;     // "label", "button", "menu", "item", "tab", "memo", "title", "group", "header"
 };
 
 // The window's translatable texts with their design texts, in widget order.
@@ -32,6 +39,17 @@ std::vector<ElementText> WindowTexts(QWidget* window);
 
 // Writes the catalogue's texts into the window's elements.
 void ApplyCatalogue(QWidget* window, const Catalogue& catalogue);
+
+// Writes the built-in catalogue of a language code into the window and keeps
+// the code as the window's language.
+void ApplyLanguage(QWidget* window, int code);
+
+// What an element shows for a text or list items the program gives it: the
+// window's language's texts when they are the element's design texts (the
+// program restating its design), else the program's own. The element is the
+// window itself for its title.
+QString ShownText(QWidget* element, const QString& text);
+QStringList ShownItems(QWidget* element, const QStringList& items);
 
 // The catalogue template (.pot) of the windows' elements and the message
 // slots: one entry per context, its design text as the source, an empty

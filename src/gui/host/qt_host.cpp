@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "foundation/startup.h"
+#include "gui/host/language_ui.h"
 #include "gui/host/qt_text.h"
 #include "link/port_names.h"
 
@@ -393,7 +394,7 @@ void ControlBinder::Apply(const std::string& name) {
             const qsizetype i = radios.indexOf(radio);
             if (i >= 0 && static_cast<size_t>(i) < gs->items.size()) {
                 const QSignalBlocker b(radio);
-                radio->setText(Q(gs->items[static_cast<size_t>(i)]));
+                radio->setText(ShownText(radio, Q(gs->items[static_cast<size_t>(i)])));
             }
         }
     }
@@ -435,7 +436,8 @@ void ControlBinder::ApplyState(QWidget* w, const ControlState& s, bool isRoot) {
     const QSignalBlocker block(w);
     const QString text = Q(s.text);
     if (isRoot) {
-        if (w->windowTitle() != text) w->setWindowTitle(text);
+        const QString title = ShownText(w, text);
+        if (w->windowTitle() != title) w->setWindowTitle(title);
         w->setEnabled(s.enabled);
         return;
     }
@@ -447,6 +449,7 @@ void ControlBinder::ApplyState(QWidget* w, const ControlState& s, bool isRoot) {
         QStringList items;
         items.reserve(static_cast<int>(s.items.size()));
         for (const auto& i : s.items) items << Q(i);
+        items = ShownItems(w, items);
         bool same = combo->count() == items.size();
         for (int i = 0; same && i < items.size(); ++i) same = combo->itemText(i) == items[i];
         if (!same) {
@@ -461,13 +464,15 @@ void ControlBinder::ApplyState(QWidget* w, const ControlState& s, bool isRoot) {
         return;
     }
     if (auto* group = qobject_cast<QGroupBox*>(w)) {
-        if (group->title() != text) group->setTitle(text);
+        const QString title = ShownText(w, text);
+        if (group->title() != title) group->setTitle(title);
         if (group->isCheckable()) group->setChecked(s.checked);
         const auto radios = group->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
         if (!radios.isEmpty()) {
             for (int i = 0; i < radios.size(); ++i) {
                 const QSignalBlocker b(radios[i]);
-                if (static_cast<size_t>(i) < s.items.size()) radios[i]->setText(Q(s.items[static_cast<size_t>(i)]));
+                if (static_cast<size_t>(i) < s.items.size())
+                    radios[i]->setText(ShownText(radios[i], Q(s.items[static_cast<size_t>(i)])));
                 if (i == s.itemIndex) {
                     radios[i]->setChecked(true);
                 } else if (radios[i]->isChecked()) {
@@ -481,7 +486,8 @@ void ControlBinder::ApplyState(QWidget* w, const ControlState& s, bool isRoot) {
         return;
     }
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-        if (button->text() != text) button->setText(text);
+        const QString shown = ShownText(w, text);
+        if (button->text() != shown) button->setText(shown);
         if (button->isCheckable() && button->isChecked() != s.checked) {
             if (!s.checked && button->autoExclusive()) {
                 button->setAutoExclusive(false);
@@ -494,7 +500,8 @@ void ControlBinder::ApplyState(QWidget* w, const ControlState& s, bool isRoot) {
         return;
     }
     if (auto* label = qobject_cast<QLabel*>(w)) {
-        if (label->text() != text) label->setText(text);
+        const QString shown = ShownText(w, text);
+        if (label->text() != shown) label->setText(shown);
         return;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
@@ -532,6 +539,12 @@ ControlState ControlBinder::StateOf(const QWidget* w, bool isRoot) {
         s.text = edit->text().toStdString();
     }
     return s;
+}
+
+void QtShell::Register(const std::string& className, QWidget* window) {
+    QPointer<QWidget>& slot = windows_[className];
+    if (slot && slot != window) slot->setObjectName(QString());
+    slot = window;
 }
 
 }  // namespace morvane

@@ -108,7 +108,10 @@ private:
 // Windows of the fixed window set by class name.
 class QtShell : public Shell {
 public:
-    void Register(const std::string& className, QWidget* window) { windows_[className] = window; }
+    // A window registered under a class name replaces the one before it,
+    // whose name is cleared (a stand-in is then no window of the program's
+    // for the language and the catalogue template).
+    void Register(const std::string& className, QWidget* window);
     QWidget* Window(const std::string& className) const;
     void ShowWindow(const std::string& className) override;
     void HideWindow(const std::string& className) override;

@@ -89,6 +89,8 @@ void LauncherWindow::Build() {
     auto* label5 = Named(new QLabel(ProgramName.c_str(), panel1), "Label5");
     label5->setFont(Bigger(label5->font(), 1.6, true));
     auto* label6 = Named(new QLabel(QStringLiteral("version: "), panel1), "Label6");
+    // "version: " and the version date, the same in every language.
+    label6->setProperty("morvaneNoCatalogue", true);
     auto* label19 = Named(new QLabel(QString::fromStdString(VersionDate), panel1), "Label19");
     auto* help = Named(new QToolButton(panel1), "SpeedButton1");
     help->setText(QStringLiteral("?"));

@@ -12,6 +12,7 @@
 #include "app/log_windows.h"
 #include "gui/log/log_window.h"
 #include "gui/log/signal_window.h"
+#include "gui/host/screen_shot.h"
 
 namespace morvane {
 
@@ -38,20 +39,7 @@ LogRecord MakeRecord(int row, const Sample& s) {
     return r;
 }
 
-void Settle() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-bool Save(QWidget& w, const std::filesystem::path& file) {
-    w.setAttribute(Qt::WA_DontShowOnScreen, true);
-    w.show();
-    if (w.layout()) w.layout()->activate();
-    Settle();
-    const bool ok = w.grab().save(QString::fromStdString(file.string()), "PNG");
-    w.hide();
-    w.setAttribute(Qt::WA_DontShowOnScreen, false);
-    return ok;
-}
+bool Save(QWidget& w, const std::filesystem::path& file) { return ShootWindow(w, file); }
 
 const Sample kTarvex[] = {
     {73, "250301070000", 0, 0, ""},
