@@ -154,13 +154,47 @@ std::optional<double> Angle(std::string_view degrees, std::string_view minutes, 
 
 }  // namespace
 
+namespace {
+
+// Contexts of the log window's own texts and of the configurator's page
+// captions that name events.
+constexpr const char* kLogWindow = "Tq7Form5|";
+std::string HeaderContext(size_t column) { return std::string(kLogWindow) + "StringGrid1#" + std::to_string(column); }
+std::string CsvHeaderContext() { return std::string(kLogWindow) + "CsvHeader"; }
+constexpr std::array<const char*, 4> kInputPages = {"TQ7Form1|Panel56", "TQ7Form1|Panel57", "TQ7Form1|Panel58",
+                                                     "TQ7Form1|Panel59"};
+constexpr const char* kTamperPage = "TQ7Form1|Panel60";
+constexpr const char* kPowerPage = "TQ7Form1|PageControl1#11";
+constexpr const char* kJammerPage = "TQ7Form1|PageControl1#21";
+
+LogTexts CatalogueLogTexts(int code) {
+    LogTexts t = kEnglish;
+    for (size_t c = 0; c < t.headers.size(); ++c) t.headers[c] = TrIn(code, HeaderContext(c + 1), kEnglish.headers[c]);
+    t.csvHeader = TrIn(code, CsvHeaderContext(), kEnglish.csvHeader);
+    for (size_t i = 0; i < t.inputPages.size(); ++i) t.inputPages[i] = TrIn(code, kInputPages[i], kEnglish.inputPages[i]);
+    t.tamperPage = TrIn(code, kTamperPage, kEnglish.tamperPage);
+    t.powerPage = TrIn(code, kPowerPage, kEnglish.powerPage);
+    t.jammerPage = TrIn(code, kJammerPage, kEnglish.jammerPage);
+    return t;
+}
+
+}  // namespace
+
+std::vector<LogCatalogueText> LogCatalogueTexts() {
+    std::vector<LogCatalogueText> out;
+    for (size_t c = 0; c < kHungarian.headers.size(); ++c) out.push_back({HeaderContext(c + 1), kHungarian.headers[c]});
+    out.push_back({CsvHeaderContext(), kHungarian.csvHeader});
+    return out;
+}
+
 const LogTexts& LogTextsFor(int language) {
-    // The message slots in the language's catalogue, the rest Hungarian or
-    // English.
+    // The message slots in the language's catalogue.
     static const std::array<LogTexts, kLanguageGreek + 1> texts = [] {
         std::array<LogTexts, kLanguageGreek + 1> all;
         for (int code = 0; code <= kLanguageGreek; ++code) {
-            LogTexts t = code == kLanguageHungarian ? kHungarian : kEnglish;
+            LogTexts t = code == kLanguageHungarian ? kHungarian
+                         : code == kLanguageEnglish ? kEnglish
+                                                    : CatalogueLogTexts(code);
             t.callsIdentified = MessageIn(code, Msg::CallsIdentified);
             t.callsRejected = MessageIn(code, Msg::CallsRejected);
             t.signalLost = MessageIn(code, Msg::SignalLost);

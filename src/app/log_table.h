@@ -39,8 +39,19 @@ struct LogTexts {
     std::string close;
     std::string open;
 };
-// 0 Hungarian (the design texts), anything else English.
+// 0 Hungarian (the design texts), 1 English (the texts the event table
+// gives); the other codes take the headers from their catalogue and the
+// page captions from the configurator's (English where a catalogue does not
+// name one). Codes outside 0..11 are English.
 const LogTexts& LogTextsFor(int language);
+
+// The log's own catalogue entries (the grid's headers, the export's first
+// line): context and Hungarian design text.
+struct LogCatalogueText {
+    std::string context;
+    std::string design;
+};
+std::vector<LogCatalogueText> LogCatalogueTexts();
 
 // Column 1: the event table's text, "Ismeretlen/" and the code otherwise.
 std::string EventText(int code, const LogTexts& texts);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/log_table.h"
+
+#include "foundation/language.h"
 #include "support/test_support.h"
 
 namespace morvane {
@@ -31,6 +33,16 @@ TEST(LogTexts, EventCodesAndTheirTexts) {
     EXPECT_EQ(EventText(52, hu), "Nyitás (GSM)");
     EXPECT_EQ(EventText(66, hu), "SMS Send OK.");
     EXPECT_EQ(EventText(99, hu), "Ismeretlen/99");
+    // Another language: headers, export header and page captions from its
+    // catalogue, the fixed texts as they are.
+    const LogTexts& de = LogTextsFor(2);
+    EXPECT_EQ(de.headers[0], "EREIGNIS");
+    EXPECT_EQ(de.csvHeader, "Alarm;Datum;Signalstärke (0-31);Netzstatus;Notiz/Parameter;");
+    EXPECT_EQ(EventText(1, de), "Eingang 1");
+    EXPECT_EQ(EventText(9, de), "Sabotage");
+    EXPECT_EQ(EventText(52, de), MessageIn(2, Msg::Open) + " (GSM)");
+    EXPECT_EQ(EventText(66, de), "SMS Send OK.");
+    EXPECT_EQ(LogTextsFor(12).headers[0], "EVENT");
 }
 
 TEST(LogTexts, DateAndNetworkColumns) {

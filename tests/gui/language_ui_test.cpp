@@ -6,12 +6,15 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -166,6 +169,38 @@ TEST_F(LanguageUi, TheProgramsOwnTextsStayAndItsDesignTextsFollowTheLanguage) {
     EXPECT_EQ(start->text().toStdString(), "Indít");
 }
 
+// The language menu of the open configurator switches every window's texts
+// at once: the menu item, the texts written, the layouts settled.
+TEST_F(LanguageUi, SwitchingTheOpenConfiguratorIsQuick) {
+    ConfiguratorWindow& w = Window();
+    w.setAttribute(Qt::WA_DontShowOnScreen, true);
+    w.show();
+    QApplication::processEvents();
+    QAction* fileMenu = w.MenuAction("Fájlműveletek");
+    ASSERT_NE(fileMenu, nullptr);
+    const char* items[] = {"German1", "angol1", "Finn1", "Sloven1", "German1"};
+    qint64 slowest = 0;
+    for (const char* name : items) {
+        auto* item = w.findChild<QAction*>(QString::fromUtf8(name));
+        ASSERT_NE(item, nullptr) << name;
+        QElapsedTimer clock;
+        clock.start();
+        item->trigger();
+        QApplication::processEvents();
+        slowest = std::max(slowest, clock.elapsed());
+    }
+    EXPECT_EQ(fileMenu->text().toStdString(), TrIn(2, "TQ7Form1|" + fileMenu->objectName().toStdString(), ""));
+    std::printf("slowest language switch of the open configurator: %lld ms\n", static_cast<long long>(slowest));
+    // Under 200 ms on a normal build; the sanitizer build runs several times
+    // slower.
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(slowest, 1500);
+#else
+    EXPECT_LT(slowest, 200);
+#endif
+    w.hide();
+}
+
 // The window size item of edition 50 and its window: an empty setting reads
 // as "1" (and is stored), "Beállít" stores the choice.
 TEST_F(LanguageUi, TheWindowSizeItemAndWindow) {
@@ -219,6 +254,8 @@ TEST_F(LanguageUi, EveryCatalogueNamesEveryElementOfEveryWindow) {
                 unnamed += "  " + window->objectName().toStdString() + ": \"" + text.toStdString() + "\"\n";
         }
     }
+    for (const ElementText& e : CoreTexts())
+        if (seen.insert(e.context).second) elements.push_back(e);
     EXPECT_TRUE(unnamed.empty()) << "texts without an element name:\n" << unnamed;
     ASSERT_GT(elements.size(), 1000u);
     for (int code = 0; code <= kLanguageGreek; ++code) {

@@ -24,6 +24,7 @@
 
 #include "config/configurator.h"
 #include "app/launcher.h"
+#include "foundation/language.h"
 #include "foundation/settings_store.h"
 #include "foundation/sim_process.h"
 #include "foundation/window_set.h"
@@ -275,7 +276,10 @@ TEST_F(LauncherWindowTest, TryButtonsOpenTheirWindowInDemoModeAndClosingItEnds) 
         if (std::string(c.window) == "TQ7Form1") {
             auto* mode = opened->findChild<QLabel*>(QStringLiteral("ModeText"));
             ASSERT_NE(mode, nullptr);
-            EXPECT_TRUE(mode->text().startsWith(QStringLiteral("Demo mode")));
+            EXPECT_TRUE(mode->isVisible());
+            // In the configurator's language once it has been activated.
+            const QString demo = QString::fromStdString(Tr("TQ7Form1|ModeText", "Bemutató mód: nincs csatlakoztatott eszköz"));
+            EXPECT_TRUE(WaitFor([&] { return mode->text() == demo; }, 5000)) << mode->text().toStdString();
             EXPECT_EQ(opened->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text().toStdString(), c.product);
         }
 

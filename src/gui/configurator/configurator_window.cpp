@@ -425,7 +425,7 @@ void ConfiguratorWindow::BuildTransferStrip(QWidget* strip) {
     QLabel* fresh = label(linkctl::NewFirmwareLabel, Utf("Van új elérhető firmware!"), false);
     fresh->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     button(linkctl::FirmwareButton, Utf("Firmware"))->hide();
-    label("ModeText", QString());
+    label("ModeText", Utf("Bemutató mód: nincs csatlakoztatott eszköz"), false);
     // The "RX" lamp: lit for a moment whenever bytes arrive.
     QLabel* lamp = label(kRxLamp, QStringLiteral("RX"));
     lamp->setFixedSize(25, 25);
@@ -888,10 +888,7 @@ void ConfiguratorWindow::Refresh() {
         const QString text = QString::fromStdString(cfg_.StatusPanels[i]);
         if (panels_[i]->text() != text) panels_[i]->setText(text);
     }
-    if (auto* mode = findChild<QLabel*>(QStringLiteral("ModeText"))) {
-        const QString text = cfg_.DemoMode ? QStringLiteral("Demo mode: no device connected") : QString();
-        if (mode->text() != text) mode->setText(text);
-    }
+    if (auto* mode = findChild<QLabel*>(QStringLiteral("ModeText"))) mode->setVisible(cfg_.DemoMode);
 }
 
 void ConfiguratorWindow::showEvent(QShowEvent* event) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <set>
 
+#include "app/log_table.h"
 #include "foundation/catalogue.h"
 #include "foundation/language.h"
 #include "gui/host/qt_text.h"
@@ -203,6 +204,12 @@ void Entry(std::string& out, const std::string& comment, const std::string& cont
 
 }  // namespace
 
+std::vector<ElementText> CoreTexts() {
+    std::vector<ElementText> out;
+    for (const LogCatalogueText& t : LogCatalogueTexts()) out.push_back({t.context, t.design, "header"});
+    return out;
+}
+
 std::string CatalogueTemplate(const std::vector<QWidget*>& windows) {
     std::string out =
         "# Morvane: the catalogue template, written by morvane --catalogue-template.\n"
@@ -219,6 +226,8 @@ std::string CatalogueTemplate(const std::vector<QWidget*>& windows) {
     for (QWidget* w : windows)
         for (const ElementText& e : WindowTexts(w))
             if (seen.insert(e.context).second) Entry(out, e.kind, e.context, e.design);
+    for (const ElementText& e : CoreTexts())
+        if (seen.insert(e.context).second) Entry(out, e.kind, e.context, e.design);
     for (int slot = 1; slot <= kMessageSlots; ++slot)
         Entry(out, "message", MessageContext(Msg(slot)), std::string(EnglishMessage(Msg(slot))));
     return out;

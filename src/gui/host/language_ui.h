@@ -51,8 +51,12 @@ void ApplyLanguage(QWidget* window, int code);
 QString ShownText(QWidget* element, const QString& text);
 QStringList ShownItems(QWidget* element, const QStringList& items);
 
-// The catalogue template (.pot) of the windows' elements and the message
-// slots: one entry per context, its design text as the source, an empty
+// The core's own catalogue texts that no window element shows as its design
+// (the log's headers and export header).
+std::vector<ElementText> CoreTexts();
+
+// The catalogue template (.pot) of the windows' elements, the core's texts
+// and the message slots: one entry per context, its design text as the source, an empty
 // translation. Windows are taken in the order given; a context met twice is
 // written once.
 std::string CatalogueTemplate(const std::vector<QWidget*>& windows);
