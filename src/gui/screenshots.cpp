@@ -174,6 +174,9 @@ ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int 
         // The launcher stops here: no more probes, its port closed.
         for (CoreTimer* t : core.Timers()) t->SetEnabled(false);
         core.Port().Close();
+        // Nor does the language the launcher's choice would apply a moment
+        // later: the images' language stands.
+        program.ConfiguratorCore().LanguageTimer().SetEnabled(false);
         if (hadDevDir) qputenv("MORVANE_DEV_DIR", devDirBefore);
         else qunsetenv("MORVANE_DEV_DIR");
     }
@@ -209,8 +212,10 @@ ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int 
     window.setAttribute(Qt::WA_DontShowOnScreen, true);
     window.show();
     window.Refresh();
-    // The configurator's activation applied the stored language; the images'
-    // language goes over it (the Greek set is never stored).
+    Settle();
+    // The configurator's activation (on its first events) applied the stored
+    // language; the images' language goes over it (the Greek set is never
+    // stored).
     SetCurrentLanguage(ShotLanguage());
     ApplyLanguageToWindows(ShotLanguage());
     Settle();
