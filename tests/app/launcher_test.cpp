@@ -776,6 +776,21 @@ TEST_F(LauncherTest, LanguageChoice) {
         EXPECT_EQ(CurrentLanguage(), 5);
         EXPECT_EQ(cfg->LanguageCode, "1");
     }
+    // The configurator's activation applies English for them.
+    Set("Language", "12");
+    applied = -1;
+    cfg->Activate(dir.Path());
+    EXPECT_EQ(applied, kLanguageEnglish);
+    EXPECT_EQ(CurrentLanguage(), kLanguageEnglish);
+    EXPECT_EQ(cfg->LanguageCode, "1");
+    EXPECT_EQ(Get("Language"), "12");
+
+    // The list's items and the stored codes: "Slovenský SI" is 5,
+    // "Slovenčina SK" 3.
+    EXPECT_EQ(C("ComboBox4").items[5], "Slovenský SI");
+    EXPECT_EQ(C("ComboBox4").items[3], "Slovenčina SK");
+    l.ComboBox4Change(3);
+    EXPECT_EQ(Get("Language"), "3");
     SetCurrentLanguage(kLanguageEnglish);
 }
 

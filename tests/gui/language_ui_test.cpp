@@ -139,6 +139,18 @@ TEST_F(LanguageUi, TheLanguageMenuStoresTicksAndApplies) {
     w.Refresh();
     EXPECT_TRUE(item("Slovensk1")->isChecked());
     EXPECT_FALSE(item("Sloven1")->isChecked());
+
+    // The launcher's list and the menu agree: each item of the list, once
+    // applied by the language timer, ticks the menu item of its code.
+    Configurator& form = program_->ConfiguratorCore();
+    for (int code = 0; code < kLanguageCodes; ++code) {
+        program_->Core().ComboBox4Change(code);
+        form.LanguageTimer().Fire();
+        w.Refresh();
+        for (int other = 0; other < kLanguageCodes; ++other)
+            EXPECT_EQ(item(Configurator::kLanguageMenuItems[size_t(other)])->isChecked(), other == code)
+                << "list item " << code << ", menu item " << other;
+    }
 }
 
 // A design text the program writes again follows the window's language; a
