@@ -142,6 +142,14 @@ int CurrentLanguage() { return Current().language; }
 bool SetCurrentLanguage(int code) {
     if (code < 0 || code > kLanguageGreek) return false;
     State& s = Current();
+    // The English catalogue's messages are the built-in texts (a test holds
+    // them equal): English needs no catalogue read, which a command-line run
+    // would pay for at every start.
+    if (code == kLanguageEnglish) {
+        for (size_t i = 0; i < s.slots.size(); ++i) s.slots[i] = std::string(kEnglish[i]);
+        s.language = code;
+        return true;
+    }
     const Catalogue& c = BuiltInCatalogue(code);
     for (int slot = 1; slot <= kMessageSlots; ++slot)
         if (const std::string* text = c.Find(MessageContext(Msg(slot)))) s.slots[size_t(slot - 1)] = *text;
@@ -157,6 +165,7 @@ std::string TrIn(int code, std::string_view context, std::string_view design) {
 }
 
 std::string MessageIn(int code, Msg slot) {
+    if (code == kLanguageEnglish) return std::string(EnglishMessage(slot));
     if (const std::string* text = BuiltInCatalogue(code).Find(MessageContext(slot))) return *text;
     return std::string(EnglishMessage(slot));
 }

@@ -7,7 +7,8 @@
 //
 //   morvane-bench-read [--runs N] [--type LETTER] [--version N] [--cold] [--raw]
 //
-// A row "process" per rate times the whole command-line tool instead: the
+// Rows "proc" (as many as runs, and their median) time the whole command-line
+// tool instead: the
 // real morvane-cli (beside this program) runs `read --out FILE` against the
 // same paced device, from its start to its exit, with the probe, the
 // version read, the page reads and the saving of the file and its backup.
@@ -22,6 +23,7 @@
 #include <stdlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,12 +209,12 @@ Result RunProcess(int baud, int type, int version, uint32_t seed, const std::str
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // posix_spawn starts the tool without copying this process (a fork of
+    // the benchmark with its device thread costs milliseconds that are not
+    // the tool's).
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execv(cli.c_str(), argv.data());
-        _exit(127);
-    }
+    pid_t pid = -1;
+    if (posix_spawn(&pid, cli.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
     int status = -1;
     if (pid > 0) waitpid(pid, &status, 0);
     const auto end = std::chrono::steady_clock::now();
@@ -283,13 +285,21 @@ int main(int argc, char** argv) {
         std::sort(ratios.begin(), ratios.end());
         std::printf("%8d  median ratio %.3f\n", baud, ratios[ratios.size() / 2]);
         {
-            const Result res = RunProcess(baud, type, version, 1, dir);
-            const double line = double(res.txBytes + res.rxBytes) * 10.0 / baud;
-            std::printf("%8d %4s %9.3f %7ld %7ld %8d %9.3f %7.3f %8s%s\n", baud, "process", res.wallSeconds,
-                        res.txBytes, res.rxBytes, res.requests, line, line > 0 ? res.wallSeconds / line : 0, "-",
-                        res.ok ? "" : "  FAILED");
-            std::fflush(stdout);
-            if (!res.ok) status = 1;
+            // As many whole processes as runs: a single start of a process
+            // varies by several milliseconds.
+            std::vector<double> processRatios;
+            for (int r = 1; r <= runs; ++r) {
+                const Result res = RunProcess(baud, type, version, uint32_t(r), dir);
+                const double line = double(res.txBytes + res.rxBytes) * 10.0 / baud;
+                const double ratio = line > 0 ? res.wallSeconds / line : 0;
+                std::printf("%8d %4s %9.3f %7ld %7ld %8d %9.3f %7.3f %8s%s\n", baud, "proc", res.wallSeconds,
+                            res.txBytes, res.rxBytes, res.requests, line, ratio, "-", res.ok ? "" : "  FAILED");
+                std::fflush(stdout);
+                if (!res.ok) status = 1;
+                processRatios.push_back(ratio);
+            }
+            std::sort(processRatios.begin(), processRatios.end());
+            std::printf("%8d  median whole-process ratio %.3f\n", baud, processRatios[processRatios.size() / 2]);
         }
         if (raw) {
             const Result res = RunRaw(baud, type, version, 1);

@@ -99,6 +99,14 @@ TEST(Language, EveryCatalogueNamesEveryMessage) {
         for (int slot = 1; slot <= kMessageSlots; ++slot)
             EXPECT_NE(c.Find(MessageContext(Msg(slot))), nullptr) << LanguageStem(code) << " slot " << slot;
     }
+    // English is taken from the program itself without its catalogue: the
+    // two must agree.
+    const Catalogue& english = BuiltInCatalogue(kLanguageEnglish);
+    for (int slot = 1; slot <= kMessageSlots; ++slot) {
+        const std::string* text = english.Find(MessageContext(Msg(slot)));
+        ASSERT_NE(text, nullptr) << "slot " << slot;
+        EXPECT_EQ(*text, EnglishMessage(Msg(slot))) << "slot " << slot;
+    }
 }
 
 TEST(Language, SwitchingFollowsTheCatalogueAndUnknownCodesChangeNothing) {
