@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/sim_process.h"
+#include "e2e/cli_device_fixture.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -31,32 +32,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-class CliLive : public ::testing::Test {
+class CliLive : public test::CliDeviceTest {
 protected:
-    // A simulated device that logs every request it takes.
-    void StartDevice(std::vector<std::string> args) {
-        args.insert(args.end(), {"--log", Log(), "--exit-after", "120"});
-        ASSERT_TRUE(sim.Start(args, test::BinDir() + "/morvane-devsim")) << sim.Error();
-    }
-    std::string Log() const { return dir.File("device.log"); }
-    // The requests the device took: "name<TAB>HEX" per line.
-    std::vector<std::string> Requests() const {
-        std::vector<std::string> out;
-        const std::string log = test::ReadFile(Log());
-        size_t start = 0;
-        while (start < log.size()) {
-            size_t end = log.find('\n', start);
-            if (end == std::string::npos) end = log.size();
-            const std::string line = log.substr(start, end - start);
-            const size_t tab = line.find('\t');
-            if (tab != std::string::npos) out.push_back(line.substr(tab + 1));
-            start = end + 1;
-        }
-        return out;
-    }
     test::ProgramResult Cli(std::vector<std::string> args, int timeoutMs = 60000) {
-        args.insert(args.begin(), {"--port", sim.PortPath()});
-        return test::RunCli(dir, args, timeoutMs);
+        return CliOnDevice({}, std::move(args), timeoutMs);
     }
     static std::vector<Json> JsonLines(const std::string& out) {
         std::vector<Json> lines;
@@ -72,9 +51,6 @@ protected:
         }
         return lines;
     }
-
-    test::TempDir dir;
-    SimProcess sim;
 };
 
 // ---------------------------------------------------------------- status
@@ -266,7 +242,7 @@ TEST_F(CliLive, MonitorSwitchesOffOnSignals) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
         ExpectSwitchedOff([&] { return Requests(); });
         sim.Stop();
-        std::remove(Log().c_str());
+        std::remove(DeviceLog().c_str());
     }
 }
 

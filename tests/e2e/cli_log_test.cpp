@@ -14,50 +14,21 @@
 
 #include "foundation/language.h"
 #include "foundation/sim_process.h"
+#include "e2e/cli_device_fixture.h"
 #include "support/test_support.h"
 
 namespace morvane {
 namespace {
 
-class CliLog : public ::testing::Test {
+class CliLog : public test::CliDeviceTest {
 protected:
-    void StartDevice(std::vector<std::string> args) {
-        args.insert(args.end(), {"--log", DeviceLog(), "--exit-after", "120"});
-        ASSERT_TRUE(sim.Start(args, test::BinDir() + "/morvane-devsim")) << sim.Error();
-    }
-    std::string DeviceLog() const { return dir.File("device.log"); }
-    // The requests the device took: "name<TAB>HEX" per line.
-    std::vector<std::string> Requests() const {
-        std::vector<std::string> out;
-        const std::string log = test::ReadFile(DeviceLog());
-        size_t start = 0;
-        while (start < log.size()) {
-            size_t end = log.find('\n', start);
-            if (end == std::string::npos) end = log.size();
-            const std::string line = log.substr(start, end - start);
-            const size_t tab = line.find('\t');
-            if (tab != std::string::npos) out.push_back(line.substr(tab + 1));
-            start = end + 1;
-        }
-        return out;
-    }
-    std::vector<std::string> RequestsNamed(const std::string& name) const {
-        std::vector<std::string> out;
-        for (const std::string& r : Requests())
-            if (r.starts_with(name + "\t")) out.push_back(r.substr(name.size() + 1));
-        return out;
-    }
     test::ProgramResult Cli(std::vector<std::string> args, int timeoutMs = 120000) {
-        args.insert(args.begin(), {"--port", sim.PortPath(), "--timeout", "10"});
-        return test::RunCli(dir, args, timeoutMs);
+        return CliOnDevice({"--timeout", "10"}, std::move(args), timeoutMs);
     }
     static bool Exists(const std::string& path) {
         struct stat st;
         return ::stat(path.c_str(), &st) == 0;
     }
-
-    test::TempDir dir;
-    SimProcess sim;
 };
 
 constexpr const char* kHeader = "Alarm;Date;Network power (0-31);Network status;note/parameters;\r\n";

@@ -5,6 +5,7 @@
 // the memory to the --save file. With --exit-with-parent it also stops when
 // the program that started it ends.
 #include "devsim/devsim.h"
+#include "devsim/tool_main.h"
 
 #include <signal.h>
 #include <time.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 using namespace morvane::devsim;
+namespace simtool = morvane::simtool;
 
 namespace {
 
@@ -87,13 +89,6 @@ void Usage(FILE* f) {
         f);
 }
 
-bool Number(const char* text, double lo, double hi, double* out) {
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (!end || *end || end == text || v < lo || v > hi) return false;
-    *out = v;
-    return true;
-}
 
 }  // namespace
 
@@ -104,28 +99,14 @@ int main(int argc, char** argv) {
     std::vector<std::pair<size_t, Bytes>> busModules;
     bool wifiNetworksGiven = false;
     int baud = 0;
-    double exitAfter = 0;
     bool seeded = false;
-    bool exitWithParent = false;
 
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "devsim: %s needs a value\n", arg.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        auto number = [&](double lo, double hi) {
-            const char* v = value();
-            double d = 0;
-            if (!Number(v, lo, hi, &d)) {
-                std::fprintf(stderr, "devsim: bad value for %s: %s\n", arg.c_str(), v);
-                std::exit(2);
-            }
-            return d;
-        };
+    simtool::Args args("devsim", argc, argv);
+    while (args.Next()) {
+        const std::string& arg = args.Arg();
+        auto value = [&] { return args.Value(); };
+        auto number = [&](double lo, double hi) { return args.Number(lo, hi); };
+        if (args.TakeLifeOption()) continue;
         if (arg == "--type") {
             const char* v = value();
             if (std::strlen(v) != 1) {
@@ -160,7 +141,7 @@ int main(int argc, char** argv) {
             while (pos <= list.size() && !list.empty()) {
                 const size_t comma = std::min(list.find(',', pos), list.size());
                 double v = 0;
-                if (!Number(list.substr(pos, comma - pos).c_str(), 0, 35, &v) || v != static_cast<int>(v)) {
+                if (!simtool::Number(list.substr(pos, comma - pos).c_str(), 0, 35, &v) || v != static_cast<int>(v)) {
                     std::fprintf(stderr, "devsim: --signal-history takes values 0..35 separated by commas\n");
                     return 2;
                 }
@@ -227,7 +208,7 @@ int main(int argc, char** argv) {
             for (int k = 0; k < 4; ++k) {
                 const size_t comma = k < 3 ? list.find(',', pos) : list.size();
                 double v = 0;
-                if (comma == std::string::npos || !Number(list.substr(pos, comma - pos).c_str(), 0, 255, &v) ||
+                if (comma == std::string::npos || !simtool::Number(list.substr(pos, comma - pos).c_str(), 0, 255, &v) ||
                     v != static_cast<int>(v) || (k == 3 && comma != list.size())) {
                     std::fprintf(stderr, "devsim: --processor takes four numbers 0..255 separated by commas\n");
                     return 2;
@@ -259,7 +240,7 @@ int main(int argc, char** argv) {
             double rssi = 0;
             if (c1 == std::string::npos || c1 == 0 ||
                 (arg == "--wifi-network" &&
-                 (!Number(v.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1).c_str(), -120, 0,
+                 (!simtool::Number(v.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1).c_str(), -120, 0,
                           &rssi) || rssi != static_cast<int>(rssi)))) {
                 std::fprintf(stderr, "devsim: %s takes NAME,RSSI[,PASSWORD] or NAME,PASSWORD\n", arg.c_str());
                 return 2;
@@ -287,10 +268,6 @@ int main(int argc, char** argv) {
             options.wifi.keepPin = true;
         } else if (arg == "--wifi-no-server") {
             options.wifi.noServer = true;
-        } else if (arg == "--exit-after") {
-            exitAfter = number(0, 1e9);
-        } else if (arg == "--exit-with-parent") {
-            exitWithParent = true;
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;
@@ -338,11 +315,7 @@ int main(int argc, char** argv) {
 
     // Signals are taken synchronously by this thread; block them before the
     // serving thread starts so it inherits the mask.
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) sigaddset(&set, s);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    const sigset_t set = simtool::BlockServeSignals({SIGUSR1});
 
     PtyDevice device(model, baud);
     std::string error;
@@ -359,20 +332,9 @@ int main(int argc, char** argv) {
         std::string err;
         if (!model.Save(saveFile, &err)) std::fprintf(stderr, "devsim: %s\n", err.c_str());
     };
-    auto start = std::chrono::steady_clock::now();
-    const pid_t parent = getppid();
-    for (;;) {
-        timespec wait{0, 200 * 1000 * 1000};
-        int sig = sigtimedwait(&set, nullptr, &wait);
-        if (sig == SIGUSR1) {
-            save();
-            continue;
-        }
-        if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) break;
-        if (exitWithParent && getppid() != parent) break;  // the program that started us is gone
-        if (exitAfter > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= exitAfter)
-            break;
-    }
+    simtool::Serve(set, args, [&](int sig) {
+        if (sig == SIGUSR1) save();
+    });
     device.Stop();
     save();
     if (log) std::fclose(log);

@@ -6,6 +6,8 @@
 // SIGTERM or SIGINT (or --exit-after, or --exit-with-parent).
 #include "relaysim/relaysim.h"
 
+#include "devsim/tool_main.h"
+
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <string>
 
 using namespace morvane::relaysim;
+namespace simtool = morvane::simtool;
 
 namespace {
 
@@ -42,13 +45,6 @@ void Usage(FILE* f) {
         f);
 }
 
-bool Number(const char* text, double lo, double hi, double* out) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (!end || *end || end == text || v < lo || v > hi) return false;
-    *out = v;
-    return true;
-}
 
 }  // namespace
 
@@ -57,26 +53,12 @@ int main(int argc, char** argv) {
     bool customDevices = false;
     bool seeded = false;
     int version = -1;
-    double exitAfter = 0;
-    bool exitWithParent = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "relaysim: %s needs a value\n", arg.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        auto number = [&](double lo, double hi) {
-            const char* v = value();
-            double d = 0;
-            if (!Number(v, lo, hi, &d)) {
-                std::fprintf(stderr, "relaysim: bad value for %s: %s\n", arg.c_str(), v);
-                std::exit(2);
-            }
-            return d;
-        };
+    simtool::Args args("relaysim", argc, argv);
+    while (args.Next()) {
+        const std::string& arg = args.Arg();
+        auto value = [&] { return args.Value(); };
+        auto number = [&](double lo, double hi) { return args.Number(lo, hi); };
+        if (args.TakeLifeOption()) continue;
         if (arg == "--port") {
             options.port = int(number(0, 65535));
         } else if (arg == "--email") {
@@ -114,10 +96,6 @@ int main(int argc, char** argv) {
             seeded = true;
         } else if (arg == "--log") {
             options.logFile = value();
-        } else if (arg == "--exit-after") {
-            exitAfter = number(0, 1e9);
-        } else if (arg == "--exit-with-parent") {
-            exitWithParent = true;
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;
@@ -134,11 +112,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "relaysim: seed %llu\n", static_cast<unsigned long long>(options.seed));
 
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    const sigset_t set = simtool::BlockServeSignals();
 
     RelayService service(options);
     std::string error;
@@ -154,17 +128,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "relaysim: device %s type %c \"%s\"\n", d.mac.c_str(), char(d.device.typeCode),
                      d.place.c_str());
 
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t parent = getppid();
-    for (;;) {
-        timespec wait{0, 200 * 1000 * 1000};
-        const int sig = sigtimedwait(&set, nullptr, &wait);
-        if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) break;
-        if (exitWithParent && getppid() != parent) break;
-        if (exitAfter > 0 &&
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= exitAfter)
-            break;
-    }
+    simtool::Serve(set, args);
     service.Stop();
     return 0;
 }
