@@ -42,6 +42,7 @@
 #include "app/configurator_session.h"
 #include "app/log_windows.h"
 #include "devsim/devsim.h"
+#include "raw_client.h"
 #include "gui/host/qt_host.h"
 #include "gui/log/log_window.h"
 #include "gui/log/log_windows_ui.h"
@@ -194,29 +195,16 @@ Result RunRaw() {
     devsim::PtyDevice device(model, 256000);
     std::string error;
     if (!device.Start(&error)) return res;
-    const int fd = open(device.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    const int fd = bench::OpenRawPort(device.SlavePath());
     if (fd < 0) return res;
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
     res.ok = true;
     const auto start = std::chrono::steady_clock::now();
     for (int row = 4; row <= int(devsim::DeviceModel::kLogRecords) + 4; row += 4) {
         const devsim::Bytes request = devsim::Frame(0, 0x08, uint8_t(row & 0xFF), uint8_t(row >> 8));
-        if (write(fd, request.data(), request.size()) != ssize_t(request.size())) res.ok = false;
+        const long got = bench::Exchange(fd, request, 256);
         res.txBytes += long(request.size());
-        long got = 0;
-        uint8_t buf[512];
-        while (got < 256) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 5000) <= 0) break;
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) break;
-            got += n;
-        }
         if (got != 256) res.ok = false;
-        res.rxBytes += got;
+        res.rxBytes += std::max(got, 0L);
         res.rows += 4;
     }
     res.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -43,6 +43,7 @@
 #include "foundation/view.h"
 #include "config/config_image.h"
 #include "devsim/devsim.h"
+#include "raw_client.h"
 #include "app/link_wiring.h"
 #include "link/device_link.h"
 #include "foundation/sim_process.h"
@@ -156,12 +157,8 @@ Result RunRaw(int baud, int type, int version, uint32_t seed) {
         std::fprintf(stderr, "morvane-bench-read: %s\n", error.c_str());
         return res;
     }
-    const int fd = open(device.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    const int fd = bench::OpenRawPort(device.SlavePath());
     if (fd < 0) return res;
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
     std::vector<int> pages;
     for (int k = 0; k < 8; ++k) pages.push_back(ConfigPageNumber(k));
     for (int p = ConfigImage::kServerFirstPage; p <= ConfigImage::kServerLastReadPage; ++p) pages.push_back(p);
@@ -170,19 +167,10 @@ Result RunRaw(int baud, int type, int version, uint32_t seed) {
     const auto start = std::chrono::steady_clock::now();
     for (int page : pages) {
         const devsim::Bytes request = devsim::Frame(0, 0xF7, uint8_t(page & 0xFF), uint8_t(page >> 8));
-        if (write(fd, request.data(), request.size()) != ssize_t(request.size())) res.ok = false;
+        const long got = bench::Exchange(fd, request, 257);
         res.txBytes += long(request.size());
-        long got = 0;
-        uint8_t buf[512];
-        while (got < 257) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 5000) <= 0) break;
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) break;
-            got += n;
-        }
         if (got != 257) res.ok = false;
-        res.rxBytes += got;
+        res.rxBytes += std::max(got, 0L);
         ++res.requests;
     }
     res.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
