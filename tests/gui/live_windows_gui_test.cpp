@@ -37,6 +37,7 @@
 #include "gui/live/monitor_window.h"
 #include "gui/live/status_window.h"
 #include "gui/screenshots.h"
+#include "gui/session_windows_fixture.h"
 #include "support/test_support.h"
 
 namespace morvane {
@@ -44,33 +45,9 @@ namespace {
 
 using test::WaitFor;
 
-class LiveWindowsGui : public ::testing::Test {
+class LiveWindowsGui : public test::SessionWindowsTest<LiveWindows> {
 protected:
-    void SetUp() override {
-        session_ = std::make_unique<ConfiguratorSession>(view_, "Software\\MorvaneTest", dir_.Path());
-        host_ = std::make_unique<QtHost>();
-        live_ = std::make_unique<LiveWindows>(*session_, *host_, shell_, view_);
-    }
-    void TearDown() override {
-        live_.reset();
-        host_.reset();
-        session_.reset();
-    }
-    template <typename W = QWidget>
-    static W* Child(QWidget& w, const std::string& name) {
-        W* c = w.findChild<W*>(QString::fromStdString(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
-    LinkEngine& Engine() { return session_->Link().Engine(); }
 
-    test::TempDir dir_;
-    test::ScopedEnv settings_{"MORVANE_SETTINGS", dir_.File("settings.ini")};
-    RecordingView view_;
-    QtShell shell_;
-    std::unique_ptr<ConfiguratorSession> session_;
-    std::unique_ptr<QtHost> host_;
-    std::unique_ptr<LiveWindows> live_;
 };
 
 // A display of a 'd' device with everything shown, the tallest form.
@@ -107,8 +84,8 @@ void ExpectNothingClipped(QWidget& window) {
 }
 
 TEST_F(LiveWindowsGui, WindowsHaveTheirControlsAndFitALaptopScreen) {
-    StatusWindow& status = live_->StatusView();
-    MonitorWindow& monitor = live_->MonitorView();
+    StatusWindow& status = windows_->StatusView();
+    MonitorWindow& monitor = windows_->MonitorView();
     EXPECT_EQ(status.objectName(), "TQ7Form2");
     EXPECT_EQ(status.windowTitle(), QString::fromUtf8("Modul állapot"));
     EXPECT_EQ(monitor.objectName(), "TQ7Form3");
@@ -228,10 +205,10 @@ TEST_F(LiveWindowsGui, IndicatorsAndSignalBarPaintTheirState) {
 TEST_F(LiveWindowsGui, MenuItemsOpenTheWindowsModally) {
     ConfiguratorWindow configurator(session_->Form());
     configurator.setAttribute(Qt::WA_DontShowOnScreen, true);
-    live_->ConnectConfigurator(configurator);
+    windows_->ConnectConfigurator(configurator);
     configurator.MenuAction("Monitor")->setEnabled(true);
-    StatusWindow& status = live_->StatusView();
-    MonitorWindow& monitor = live_->MonitorView();
+    StatusWindow& status = windows_->StatusView();
+    MonitorWindow& monitor = windows_->MonitorView();
 
     // Runs `check` while the modal window is open, then closes it by `close`.
     bool ran = false;
@@ -276,7 +253,7 @@ TEST_F(LiveWindowsGui, MenuItemsOpenTheWindowsModally) {
     // "Monitor+AT"; "Mentés fájlba" cancelled still closes the window.
     Engine().SetTxCel(0);
     int asked = 0;
-    live_->AskSavePath = [&] {
+    windows_->AskSavePath = [&] {
         ++asked;
         return std::string();
     };
@@ -301,8 +278,8 @@ TEST_F(LiveWindowsGui, MenuItemsOpenTheWindowsModally) {
 TEST_F(LiveWindowsGui, MonitorWindowShowsTheTrafficAndSendsTheEntry) {
     std::vector<std::vector<uint8_t>> sent;
     Engine().SetTransport([&](std::span<const uint8_t> b) { sent.emplace_back(b.begin(), b.end()); });
-    MonitorWindow& monitor = live_->MonitorView();
-    MonitorWindowCore& core = live_->MonitorCore();
+    MonitorWindow& monitor = windows_->MonitorView();
+    MonitorWindowCore& core = windows_->MonitorCore();
     core.StampText = [] { return std::string("2025.03.01. 14:05:09"); };
     Engine().SetTxCel(Monitor::kRunning);
     const std::string received = "AT+CSQ\r\r\n+CSQ: 20,0\r";
@@ -393,9 +370,9 @@ TEST_F(LiveWindowsGui, StatusPollingAt256000KeepsTheWindowResponsive) {
 
     int blocks = 0;
     Connection c = session_->Link().Status().BlockComplete().Connect([&](int) { ++blocks; });
-    StatusWindow& status = live_->StatusView();
+    StatusWindow& status = windows_->StatusView();
     status.setAttribute(Qt::WA_DontShowOnScreen, false);
-    live_->StatusCore().PrepareOpen();
+    windows_->StatusCore().PrepareOpen();
     status.show();  // its activation starts the polling
     ASSERT_EQ(Engine().TxCel(), 5);
     ASSERT_TRUE(WaitFor([&] { return blocks >= 1; }, 5000)) << "no block";

@@ -34,6 +34,7 @@
 #include "gui/log/log_window.h"
 #include "gui/log/log_windows_ui.h"
 #include "gui/log/signal_window.h"
+#include "gui/session_windows_fixture.h"
 #include "support/test_support.h"
 
 namespace morvane {
@@ -41,26 +42,9 @@ namespace {
 
 using test::WaitFor;
 
-class LogWindowsGui : public ::testing::Test {
+class LogWindowsGui : public test::SessionWindowsTest<LogWindows> {
 protected:
-    void SetUp() override {
-        session_ = std::make_unique<ConfiguratorSession>(view_, "Software\\MorvaneTest", dir_.Path());
-        session_->Form().LanguageCode = "1";
-        host_ = std::make_unique<QtHost>();
-        windows_ = std::make_unique<LogWindows>(*session_, *host_, shell_, view_);
-    }
-    void TearDown() override {
-        windows_.reset();
-        host_.reset();
-        session_.reset();
-    }
-    template <typename W = QWidget>
-    static W* Child(QWidget& w, const std::string& name) {
-        W* c = w.findChild<W*>(QString::fromStdString(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
-    LinkEngine& Engine() { return session_->Link().Engine(); }
+    void Prepare(ConfiguratorSession& session) override { session.Form().LanguageCode = "1"; }
     EventLog& Log() { return session_->Link().Log(); }
     // A record shown in `row` as a read shows it.
     void Show(int row, int code, const std::string& note, int network = 1) {
@@ -80,13 +64,6 @@ protected:
         return m->data(m->index(row - 1, column)).toString();
     }
 
-    test::TempDir dir_;
-    test::ScopedEnv settings_{"MORVANE_SETTINGS", dir_.File("settings.ini")};
-    RecordingView view_;
-    QtShell shell_;
-    std::unique_ptr<ConfiguratorSession> session_;
-    std::unique_ptr<QtHost> host_;
-    std::unique_ptr<LogWindows> windows_;
 };
 
 // Nothing of the window is cut: every shown control lies inside its parent
