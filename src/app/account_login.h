@@ -81,8 +81,4 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The text with every byte sequence that is not UTF-8 replaced by U+FFFD
-// (a place name cut inside a character still shows).
-std::string ValidUtf8(const std::string& text);
-
 }  // namespace morvane

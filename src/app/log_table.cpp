@@ -10,46 +10,30 @@
 
 #include "config/device_charmap.h"
 #include "foundation/language.h"
+#include "foundation/strings.h"
 #include "foundation/text_io.h"
 
 namespace morvane {
 
 namespace {
 
+// The message slots' texts follow from the language's catalogue.
 const LogTexts kHungarian = {
-    {"ESEMÉNY", "DÁTUM", "GSM 0-31", "GSM hálózat", "Megjegyzés / paraméterek"},
-    "Riasztás;Dátum;Térerő (0-31);Hálózat állapota;megjegyzés/paraméterek;",
-    {"Bemenet 1.", "Bemenet 2.", "Bemenet 3.", "Bemenet 4."},
-    "Tamper",
-    "Tápmonitor",
-    "Anti-Jammer",
-    "Azonosított bejövő hívás",
-    "Elutasított bejövő hívás",
-    "GSM jel elveszett",
-    "GSM bejelentkezett",
-    "Nincs kapcsolat",
-    "Kapcsolódva",
-    "Roaming",
-    "Zárás",
-    "Nyitás",
+    .headers = {"ESEMÉNY", "DÁTUM", "GSM 0-31", "GSM hálózat", "Megjegyzés / paraméterek"},
+    .csvHeader = "Riasztás;Dátum;Térerő (0-31);Hálózat állapota;megjegyzés/paraméterek;",
+    .inputPages = {"Bemenet 1.", "Bemenet 2.", "Bemenet 3.", "Bemenet 4."},
+    .tamperPage = "Tamper",
+    .powerPage = "Tápmonitor",
+    .jammerPage = "Anti-Jammer",
 };
 
 const LogTexts kEnglish = {
-    {"EVENT", "DATE", "GSM 0-31", "GSM Network", "Note / parameters"},
-    "Alarm;Date;Network power (0-31);Network status;note/parameters;",
-    {"Input 1.", "Input 2.", "Input 3.", "Input 4."},
-    "Tamper",
-    "Ext. power monitor",
-    "Anti-Jammer System",
-    "Incoming calls identified",
-    "Incoming calls rejected",
-    "GSM sinal lost",
-    "GSM logged",
-    "Not connected",
-    "Connected",
-    "Roaming",
-    "Close",
-    "Open",
+    .headers = {"EVENT", "DATE", "GSM 0-31", "GSM Network", "Note / parameters"},
+    .csvHeader = "Alarm;Date;Network power (0-31);Network status;note/parameters;",
+    .inputPages = {"Input 1.", "Input 2.", "Input 3.", "Input 4."},
+    .tamperPage = "Tamper",
+    .powerPage = "Ext. power monitor",
+    .jammerPage = "Anti-Jammer System",
 };
 
 // The event table's fixed texts.
@@ -94,25 +78,6 @@ const char* FixedEventText(int code) {
     case 254: return "Debug info";
     default: return nullptr;
     }
-}
-
-bool IsUtf8(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const uint8_t b = uint8_t(s[i]);
-        size_t extra = 0;
-        if (b >= 0x80) {
-            if ((b & 0xE0) == 0xC0) extra = 1;
-            else if ((b & 0xF0) == 0xE0) extra = 2;
-            else if ((b & 0xF8) == 0xF0) extra = 3;
-            else return false;
-        }
-        if (i + extra >= s.size() && extra > 0) return false;
-        for (size_t k = 1; k <= extra; ++k)
-            if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 // The first `max` characters of a UTF-8 text.

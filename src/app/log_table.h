@@ -29,15 +29,15 @@ struct LogTexts {
     std::string tamperPage;
     std::string powerPage;
     std::string jammerPage;
-    std::string callsIdentified;  // message slots 47 to 53, 55 and 56
-    std::string callsRejected;
-    std::string signalLost;
-    std::string gsmLogged;
-    std::string notConnected;
-    std::string connected;
-    std::string roaming;
-    std::string close;
-    std::string open;
+    std::string callsIdentified{};  // message slots 47 to 53, 55 and 56
+    std::string callsRejected{};
+    std::string signalLost{};
+    std::string gsmLogged{};
+    std::string notConnected{};
+    std::string connected{};
+    std::string roaming{};
+    std::string close{};
+    std::string open{};
 };
 // 0 Hungarian (the design texts), 1 English (the texts the event table
 // gives); the other codes take the headers from their catalogue and the

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/account_login.h"
+#include "foundation/strings.h"
 #include "app/relay_wiring.h"
 #include "cli/commands.h"
 #include "cli/device_command.h"

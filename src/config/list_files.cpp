@@ -13,26 +13,6 @@ namespace morvane {
 
 namespace {
 
-bool IsUtf8(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        uint8_t b = uint8_t(s[i]);
-        size_t extra = 0;
-        if (b >= 0x80) {
-            if ((b & 0xE0) == 0xC0) extra = 1;
-            else if ((b & 0xF0) == 0xE0) extra = 2;
-            else if ((b & 0xF8) == 0xF0) extra = 3;
-            else return false;
-        }
-        if (i + extra >= s.size() && extra > 0) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
 // The file's lines as code page 1250 text (see the header), or the error.
 bool ReadListLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
     errno = 0;

@@ -30,4 +30,11 @@ std::vector<std::string> NumberedNames(const std::string& before, int from, int 
 // would be longer than 63 bytes.
 std::string FormatLocalTime(std::time_t when, const char* format);
 
+// Whether the bytes are UTF-8 throughout (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool IsUtf8(std::string_view text);
+// The text with every byte sequence that is not UTF-8 replaced by U+FFFD
+// (a name cut inside a character still shows).
+std::string ValidUtf8(const std::string& text);
+
 }  // namespace morvane

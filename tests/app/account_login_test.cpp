@@ -183,12 +183,6 @@ TEST_F(AccountLoginTest, OpenStoresTheChosenDevice) {
     EXPECT_EQ(events, (std::vector<std::string>{"exit", "close", "account stored", "close"}));
 }
 
-TEST(ValidUtf8, ReplacesBrokenSequences) {
-    EXPECT_EQ(ValidUtf8("Győr"), "Győr");
-    EXPECT_EQ(ValidUtf8("Gy\xC5"), "Gy\xEF\xBF\xBD");         // cut inside a character
-    EXPECT_EQ(ValidUtf8("a\xC0\xAF" "b"), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");  // overlong
-}
-
 TEST(ProgramRelay, AccountInForceAndTheRequestLog) {
     TempDir dir;
     ScopedEnv settings("MORVANE_SETTINGS", dir.File("settings.ini"));

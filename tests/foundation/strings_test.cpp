@@ -63,5 +63,18 @@ TEST(Strings, LocalTimeIsFormatted) {
     EXPECT_EQ(FormatLocalTime(when, std::string(64, 'x').c_str()), "");  // too long
 }
 
+// Files are read as UTF-8 only when they are UTF-8 throughout; a name from
+// elsewhere shows with its broken sequences replaced.
+TEST(Utf8, CheckAndRepair) {
+    const std::pair<const char*, bool> texts[] = {
+        {"", true},           {"Győr", true},   {"\xCE\xB1\xCE\xB2", true},  {"\xF0\x9F\x98\x80", true},
+        {"Gy\xC5", false},   {"\xF5", false},  {"a\xC0\xAF" "b", false},    {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false}};
+    for (const auto& [text, utf8] : texts) EXPECT_EQ(IsUtf8(text), utf8) << text;
+    EXPECT_EQ(ValidUtf8("Győr"), "Győr");
+    EXPECT_EQ(ValidUtf8("Gy\xC5"), "Gy\xEF\xBF\xBD");                                 // cut inside a character
+    EXPECT_EQ(ValidUtf8("a\xC0\xAF" "b"), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");  // overlong
+}
+
 }  // namespace
 }  // namespace morvane
