@@ -78,9 +78,12 @@ TEST_F(LanguageFit, EveryOtherWindowInEveryLanguage) {
     for (int code = 0; code <= kLanguageGreek; ++code) {
         for (QWidget* w : windows) {
             SCOPED_TRACE(std::string(LanguageStem(code)) + " " + w->objectName().toStdString());
-            ApplyCatalogue(w, BuiltInCatalogue(code));
+            // As the language menu applies it, to a window that keeps the
+            // size it had in the language before.
+            ApplyLanguage(w, code);
             w->setAttribute(Qt::WA_DontShowOnScreen, true);
             w->show();
+            QApplication::sendPostedEvents();
             if (w->layout()) w->layout()->activate();
             QApplication::processEvents();
             QApplication::processEvents();

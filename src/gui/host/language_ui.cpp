@@ -3,10 +3,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QMainWindow>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -265,6 +269,16 @@ int WindowLanguage(const QWidget* window) {
 void ApplyLanguage(QWidget* window, int code) {
     ApplyCatalogue(window, BuiltInCatalogue(code));
     window->setProperty(kLanguage, code);
+    // A window keeps the size it had in the last language: longer texts make
+    // it grow (within the screen) rather than squeeze its buttons. The main
+    // windows size themselves to the screen.
+    if (window->isWindow() && !qobject_cast<QMainWindow*>(window) &&
+        !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        if (window->layout()) window->layout()->activate();
+        QSize want = window->size().expandedTo(window->sizeHint());
+        if (const QScreen* screen = window->screen()) want = want.boundedTo(screen->availableGeometry().size());
+        if (want != window->size()) window->resize(want);
+    }
 }
 
 QString ShownText(QWidget* element, const QString& text) {
