@@ -10,9 +10,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/sim_process.h"
@@ -155,8 +157,14 @@ TEST_F(CliFirmware, ADeviceThatStopsAnsweringEndsWithErrorCommunication) {
     EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_NE(r.err.find("ERROR communication!"), std::string::npos) << r.err;
     EXPECT_TRUE(Requests("FPGA start").empty());
-    // Block 20 goes out 30 times, then the download stops.
-    EXPECT_EQ(Requests("unanswered (silent) page write").size(), 30u);
+    // Block 20 goes out 30 times, then the download stops. The tool ends as
+    // the last send leaves, so the device may still be taking it in.
+    std::vector<std::string> unanswered = Requests("unanswered (silent) page write");
+    for (int i = 0; i < 100 && unanswered.size() < 30u; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        unanswered = Requests("unanswered (silent) page write");
+    }
+    EXPECT_EQ(unanswered.size(), 30u);
     EXPECT_EQ(r.out, "processor=J10/ Tarvex GSM firmware=93 hardware=72 boot=3\n");
 }
 
