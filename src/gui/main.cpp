@@ -223,8 +223,7 @@ int main(int argc, char** argv) {
             morvane::SettingsStore::Write(morvane::RegistryKey(), "Language", std::to_string(*lang));
         morvane::Program program(std::move(shotEnv));
         morvane::SetShotLanguage(int(*lang));
-        morvane::SetCurrentLanguage(int(*lang));
-        morvane::ApplyLanguageToWindows(int(*lang));
+        morvane::ApplyShotLanguage();
         morvane::ScreenshotResult shots =
             morvane::WriteScreenshots(program, shotDir, static_cast<unsigned char>(shotType[0]), int(*version));
         // The module status window and the monitor window beside the pages.

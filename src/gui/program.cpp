@@ -16,11 +16,6 @@
 
 namespace morvane {
 
-void ApplyLanguageToWindows(int code) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (!w->objectName().isEmpty()) ApplyLanguage(w, code);
-}
-
 Program::Program(LauncherEnv env)
     : session_(view_, env.registryKey, env.startup.StartDirectory),
       relay_(poster_, env.startup),

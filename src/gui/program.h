@@ -19,10 +19,6 @@ namespace morvane {
 class ConfiguratorController;
 class QtRelayHost;
 
-// Writes the texts of a language (a code 0..10, or the Greek set) into every
-// window of the program.
-void ApplyLanguageToWindows(int code);
-
 class Program {
 public:
     // Creates the core objects and the window set (the launcher's creation

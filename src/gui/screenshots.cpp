@@ -120,10 +120,6 @@ std::array<uint8_t, 6> DeviceAnswer(int letter) {
     return b;
 }
 
-void Settle() { SettleEvents(); }
-
-bool Save(QWidget& w, const std::filesystem::path& file) { return SaveShownWindow(w, file); }
-
 }  // namespace
 
 std::string ScreenshotFileName(const std::vector<std::string>& captions) {
@@ -180,13 +176,12 @@ ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int 
         if (hadDevDir) qputenv("MORVANE_DEV_DIR", devDirBefore);
         else qunsetenv("MORVANE_DEV_DIR");
     }
-    SetCurrentLanguage(ShotLanguage());
-    ApplyLanguageToWindows(ShotLanguage());
+    ApplyShotLanguage();
     launcher.ensurePolished();
     if (launcher.layout()) launcher.layout()->activate();
-    Settle();
+    SettleEvents();
     const auto launcherFile = out / "Launcher.png";
-    if (!Save(launcher, launcherFile)) {
+    if (!SaveShownWindow(launcher, launcherFile)) {
         result.error = "cannot write " + launcherFile.string();
         return result;
     }
@@ -212,17 +207,16 @@ ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int 
     window.setAttribute(Qt::WA_DontShowOnScreen, true);
     window.show();
     window.Refresh();
-    Settle();
+    SettleEvents();
     // The configurator's activation (on its first events) applied the stored
     // language; the images' language goes over it (the Greek set is never
     // stored).
-    SetCurrentLanguage(ShotLanguage());
-    ApplyLanguageToWindows(ShotLanguage());
-    Settle();
+    ApplyShotLanguage();
+    SettleEvents();
     for (const auto& [parent, caption] : window.OfferedViews()) {
         if (parent.empty()) window.ShowPage(caption);
         else window.ShowSubPage(caption, parent);
-        Settle();
+        SettleEvents();
         // The captions from the main page down.
         std::vector<std::string> chain = {caption};
         std::string up = parent;
@@ -234,7 +228,7 @@ ScreenshotResult WriteScreenshots(Program& program, const std::string& dir, int 
             up = p ? p->parent : std::string();
         }
         const auto file = out / ScreenshotFileName(chain);
-        if (!Save(window, file)) {
+        if (!SaveShownWindow(window, file)) {
             result.error = "cannot write " + file.string();
             break;
         }

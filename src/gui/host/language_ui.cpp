@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QMainWindow>
@@ -279,6 +280,11 @@ void ApplyLanguage(QWidget* window, int code) {
         if (const QScreen* screen = window->screen()) want = want.boundedTo(screen->availableGeometry().size());
         if (want != window->size()) window->resize(want);
     }
+}
+
+void ApplyLanguageToWindows(int code) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->objectName().isEmpty()) ApplyLanguage(w, code);
 }
 
 QString ShownText(QWidget* element, const QString& text) {

@@ -44,6 +44,10 @@ void ApplyCatalogue(QWidget* window, const Catalogue& catalogue);
 // the code as the window's language.
 void ApplyLanguage(QWidget* window, int code);
 
+// Writes the texts of a language (a code 0..10, or the Greek set) into every
+// window of the program.
+void ApplyLanguageToWindows(int code);
+
 // What an element shows for a text or list items the program gives it: the
 // window's language's texts when they are the element's design texts (the
 // program restating its design), else the program's own. The element is the

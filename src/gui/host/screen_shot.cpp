@@ -17,6 +17,12 @@ int gShotLanguage = -1;
 void SetShotLanguage(int code) { gShotLanguage = code; }
 int ShotLanguage() { return gShotLanguage >= 0 ? gShotLanguage : CurrentLanguage(); }
 
+void ApplyShotLanguage() {
+    const int code = ShotLanguage();
+    SetCurrentLanguage(code);
+    ApplyLanguageToWindows(code);
+}
+
 void SettleEvents() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -12,6 +12,10 @@ namespace morvane {
 void SetShotLanguage(int code);
 int ShotLanguage();
 
+// Makes the images' language the current one and writes it into every
+// window and the message slots.
+void ApplyShotLanguage();
+
 // Lets the event loop run the pending layout and paint work.
 void SettleEvents();
 
