@@ -72,6 +72,10 @@ SettingsModel::SettingsModel() {
 }
 
 void SettingsModel::Build() {
+    // About five hundred controls: room for them at once spares the
+    // command-line tool's start the regrowth of both tables.
+    controls_.reserve(512);
+    index_.reserve(512);
     std::string page;
     std::string window;
     auto add = [&](SettingControl c) {

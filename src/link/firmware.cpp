@@ -57,8 +57,9 @@ void FirmwareUpdate::StartIdentify() {
 }
 
 void FirmwareUpdate::StartDownload(const std::vector<uint8_t>& image) {
-    std::fill(image_.begin(), image_.end(), uint8_t(0));
-    std::copy_n(image.begin(), std::min(image.size(), image_.size()), image_.begin());
+    std::vector<uint8_t>& buffer = Buffer();
+    std::fill(buffer.begin(), buffer.end(), uint8_t(0));
+    std::copy_n(image.begin(), std::min(image.size(), buffer.size()), buffer.begin());
     engine_.Begin(kDownloadStart, false);
 }
 
@@ -120,7 +121,7 @@ void FirmwareUpdate::Step(int txCel) {
 void FirmwareUpdate::StepFramed() {
     if (engine_.FastLink(86)) engine_.Port().SetBaudRate(TBaudRate::cbr256000);
     TxBufferArray& tx = engine_.TxBuffer();
-    std::copy_n(image_.begin() + blockIndex_ * 256, 256, tx.begin() + 6);
+    std::copy_n(Buffer().begin() + blockIndex_ * 256, 256, tx.begin() + 6);
     CompleteBlockFrame(tx, cmd::PageWrite, High(pageAddress_), Low(pageAddress_));
     ++retryCount_;
     if (retryCount_ == kFallbackSends) {
@@ -146,7 +147,7 @@ void FirmwareUpdate::StepFramed() {
 void FirmwareUpdate::StepLegacy() {
     TxBufferArray& tx = engine_.TxBuffer();
     std::fill_n(tx.begin(), 256, uint8_t(0xFF));
-    std::copy_n(image_.begin() + blockIndex_ * 256, 256, tx.begin());
+    std::copy_n(Buffer().begin() + blockIndex_ * 256, 256, tx.begin());
     ++blockIndex_;
     engine_.SetTransferIndex(blockIndex_);
     if (blockIndex_ == kLegacyLastIndex) {

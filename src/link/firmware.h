@@ -55,7 +55,7 @@ public:
     static constexpr int kFallbackSends = 20;       // back to the base rate
     static constexpr int kGiveUpSends = 30;         // "ERROR communication!"
 
-    explicit FirmwareUpdate(LinkEngine& engine) : engine_(engine) { image_.assign(kImageBufferSize, 0); }
+    explicit FirmwareUpdate(LinkEngine& engine) : engine_(engine) {}
 
     bool Owns(int txCel) const override { return txCel >= kProcessorId && txCel <= kFpgaStart; }
     void Step(int txCel) override;
@@ -85,7 +85,7 @@ public:
     int PageAddress() const { return pageAddress_; }
     int RetryCount() const { return retryCount_; }
     int FpgaVariant() const { return fpgaVariant_; }
-    const std::vector<uint8_t>& Image() const { return image_; }
+    const std::vector<uint8_t>& Image() const { return Buffer(); }
     const ProcessorMatch& LastMatch() const { return match_; }
 
     // The identification answer (also an unmatched one).
@@ -105,10 +105,17 @@ public:
 private:
     void StepFramed();
     void StepLegacy();
+    // The image buffer is made at its first use: most runs of the program
+    // never send firmware, and a quarter megabyte zeroed at every start
+    // costs the command-line tool a measurable part of a short command.
+    std::vector<uint8_t>& Buffer() const {
+        if (image_.empty()) image_.assign(kImageBufferSize, 0);
+        return image_;
+    }
     void TakeAnswer(const ProcessorAnswer& a, bool recovery);
 
     LinkEngine& engine_;
-    std::vector<uint8_t> image_;
+    mutable std::vector<uint8_t> image_;
     bool a7672_ = true;
     bool holdBeforeFpga_ = false;
     int blockIndex_ = 0;
