@@ -263,7 +263,9 @@ namespace {
 // gives them, without copying them.
 std::vector<std::string_view> LineViews(std::string_view text) {
     std::vector<std::string_view> lines;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    // Byte order marks are no text: an editor may have added one to a file
+    // that had one already.
+    while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     lines.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t start = 0;
     while (start < text.size()) {

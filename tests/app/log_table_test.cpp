@@ -127,6 +127,7 @@ TEST(LogCsv, ImportRules) {
          {{"1", std::string(100, 'e'), "B", "C", "D", "E"}}},
         {"code page 1250", "Riaszt\xE1s\nH\xF5;B;C;D;E;\n", "Riasztás", {{"1", "Hő", "B", "C", "D", "E"}}},
         {"UTF-8 with its mark", "\xEF\xBB\xBFRiasztás\nHő;B;C;D;E;\n", "Riasztás", {{"1", "Hő", "B", "C", "D", "E"}}},
+        {"a mark added twice", "\xEF\xBB\xBF\xEF\xBB\xBFRiasztás\nHő;B;C;D;E;\n", "Riasztás", {{"1", "Hő", "B", "C", "D", "E"}}},
         {"only a header", "Alarm;Date;\r\n", "Alarm;Date;", {}},
     };
     test::TempDir dir;
