@@ -257,34 +257,9 @@ std::string FileTextToUtf8(std::string content) {
     return Cp1250ToUtf8(content);
 }
 
-namespace {
-
-// The lines of a text without their endings (LF or CR LF), as SplitLines
-// gives them, without copying them.
-std::vector<std::string_view> LineViews(std::string_view text) {
-    std::vector<std::string_view> lines;
-    // Byte order marks are no text: an editor may have added one to a file
-    // that had one already.
-    while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    lines.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        const size_t stop = end == std::string_view::npos ? text.size() : end;
-        size_t len = stop - start;
-        if (len > 0 && text[stop - 1] == '\r') --len;
-        lines.push_back(text.substr(start, len));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
-
-}  // namespace
-
 LogTable::ImportResult LogTable::ImportText(const std::string& text) {
     ImportResult result;
-    const std::vector<std::string_view> lines = LineViews(text);
+    const std::vector<std::string_view> lines = SplitLineViews(text);
     importedHeader_ = lines.empty() ? std::string() : std::string(lines.front());
     size_t last = lines.size();
     // An export ends with a line of empty fields: it is no row.

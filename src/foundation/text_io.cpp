@@ -29,19 +29,26 @@ std::string HomeDirectory() {
     return "/";
 }
 
-std::vector<std::string> SplitLines(const std::string& content) {
-    std::vector<std::string> lines;
-    size_t start = content.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+std::vector<std::string_view> SplitLineViews(std::string_view content) {
+    std::vector<std::string_view> lines;
+    while (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    lines.reserve(size_t(std::count(content.begin(), content.end(), '\n')) + 1);
+    size_t start = 0;
     while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        size_t stop = end == std::string::npos ? content.size() : end;
+        const size_t end = content.find('\n', start);
+        const size_t stop = end == std::string_view::npos ? content.size() : end;
         size_t len = stop - start;
         if (len > 0 && content[stop - 1] == '\r') --len;
         lines.push_back(content.substr(start, len));
-        if (end == std::string::npos) break;
+        if (end == std::string_view::npos) break;
         start = end + 1;
     }
     return lines;
+}
+
+std::vector<std::string> SplitLines(const std::string& content) {
+    const std::vector<std::string_view> views = SplitLineViews(content);
+    return {views.begin(), views.end()};
 }
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {

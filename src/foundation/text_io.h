@@ -15,7 +15,11 @@ namespace morvane {
 std::string EnvText(const char* name);
 // $HOME, else the password database's home, else "/".
 std::string HomeDirectory();
-// Lines without their endings (LF or CR LF); a leading UTF-8 byte order mark is skipped.
+// Lines without their endings (LF or CR LF); leading UTF-8 byte order marks
+// are skipped (an editor may add one to a file that has one already). The
+// views point into `content`.
+std::vector<std::string_view> SplitLineViews(std::string_view content);
+// The same lines as strings of their own.
 std::vector<std::string> SplitLines(const std::string& content);
 // Writes every byte to the descriptor, retrying after interruptions; false
 // on an error (errno tells why).

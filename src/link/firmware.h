@@ -85,7 +85,8 @@ public:
     int PageAddress() const { return pageAddress_; }
     int RetryCount() const { return retryCount_; }
     int FpgaVariant() const { return fpgaVariant_; }
-    const std::vector<uint8_t>& Image() const { return Buffer(); }
+    // The image being sent; empty until the first download.
+    const std::vector<uint8_t>& Image() const { return image_; }
     const ProcessorMatch& LastMatch() const { return match_; }
 
     // The identification answer (also an unmatched one).
@@ -108,14 +109,14 @@ private:
     // The image buffer is made at its first use: most runs of the program
     // never send firmware, and a quarter megabyte zeroed at every start
     // costs the command-line tool a measurable part of a short command.
-    std::vector<uint8_t>& Buffer() const {
+    std::vector<uint8_t>& Buffer() {
         if (image_.empty()) image_.assign(kImageBufferSize, 0);
         return image_;
     }
     void TakeAnswer(const ProcessorAnswer& a, bool recovery);
 
     LinkEngine& engine_;
-    mutable std::vector<uint8_t> image_;
+    std::vector<uint8_t> image_;
     bool a7672_ = true;
     bool holdBeforeFpga_ = false;
     int blockIndex_ = 0;
