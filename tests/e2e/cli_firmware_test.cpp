@@ -10,11 +10,9 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/sim_process.h"
@@ -153,18 +151,27 @@ TEST_F(CliFirmware, ADeviceThatStopsAnsweringEndsWithErrorCommunication) {
     PutSlot(1, SyntheticImage(3));
     // probe, version read, identification, speed switch and 20 blocks are answered.
     StartDevice({"--type", "H", "--version", "93", "--silent-after", "24"});
-    const test::ProgramResult r = Cli({"firmware"});
+    const test::ProgramResult r = Cli({"--trace", dir.File("trace.txt"), "firmware"});
     EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_NE(r.err.find("ERROR communication!"), std::string::npos) << r.err;
     EXPECT_TRUE(Requests("FPGA start").empty());
-    // Block 20 goes out 30 times, then the download stops. The tool ends as
-    // the last send leaves, so the device may still be taking it in.
-    std::vector<std::string> unanswered = Requests("unanswered (silent) page write");
-    for (int i = 0; i < 100 && unanswered.size() < 30u; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        unanswered = Requests("unanswered (silent) page write");
+    // Block 20 goes out 30 times, then the download stops: counted where the
+    // tool sends, as the port is closed right after the last send and the
+    // terminal pair may not hand that one to the device first.
+    const std::string block20 = Requests("unanswered (silent) page write").at(0).substr(0, 11);
+    ASSERT_EQ(block20.substr(3), "F6 3E 14");
+    const std::string trace = test::ReadFile(dir.File("trace.txt"));
+    size_t sent = 0, otherBlocks = 0;
+    for (size_t at = trace.find(" TX "); at != std::string::npos; at = trace.find(" TX ", at + 1)) {
+        const size_t bytes = trace.find(' ', trace.find("TxCel=", at)) + 1;
+        if (trace.compare(bytes, 11, block20) == 0) ++sent;
+        else if (trace.compare(bytes + 3, 5, "F6 3E") == 0 && trace.compare(bytes + 9, 2, "14") > 0) ++otherBlocks;
     }
-    EXPECT_EQ(unanswered.size(), 30u);
+    EXPECT_EQ(sent, 30u);
+    EXPECT_EQ(otherBlocks, 0u);
+    const std::vector<std::string> unanswered = Requests("unanswered (silent) page write");
+    EXPECT_LE(unanswered.size(), 30u);
+    for (const std::string& w : unanswered) EXPECT_EQ(w.substr(0, 11), block20);
     EXPECT_EQ(r.out, "processor=J10/ Tarvex GSM firmware=93 hardware=72 boot=3\n");
 }
 
