@@ -223,12 +223,21 @@ int ReplaceFileAtomically(const std::string& path, ByteParts parts, const Replac
     std::string target = path;
     bool followed = false;
     if (options.followSymlink) {
+        // Link by link, so that a link whose file does not exist yet gets
+        // that file rather than being replaced itself.
+        std::filesystem::path at = target;
         std::error_code ec;
-        if (std::filesystem::is_symlink(target, ec)) {
-            std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+        for (int hops = 0; std::filesystem::is_symlink(at, ec); ++hops) {
+            if (hops == 40) return ELOOP;
+            const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+            if (ec) return ec.value();
+            at = next.is_absolute() ? next : at.parent_path() / next;
+            followed = true;
+        }
+        if (followed) {
+            const std::filesystem::path resolved = std::filesystem::weakly_canonical(at, ec);
             if (ec) return ec.value();
             target = resolved.string();
-            followed = true;
         }
     }
     if (int err = TargetError(target, followed)) return err;

@@ -27,7 +27,7 @@ unsigned ModeOf(const std::string& path) {
 }
 
 TEST(ReplaceFileAtomically, OptionsChooseTheModeAndWhatALinkGets) {
-    enum class Before { kNothing, kFile, kLink };
+    enum class Before { kNothing, kFile, kLink, kDanglingLink };
     struct Case {
         const char* name;
         Before before;
@@ -42,6 +42,8 @@ TEST(ReplaceFileAtomically, OptionsChooseTheModeAndWhatALinkGets) {
         {"mode is kept", Before::kFile, {.mode = 0600, .keepMode = true}, 0640, false},
         {"link is replaced", Before::kLink, {}, 0644, false},
         {"link is followed", Before::kLink, {.keepMode = true, .followSymlink = true}, 0640, true},
+        {"link to a file not there yet", Before::kDanglingLink, {.mode = 0600, .keepMode = true, .followSymlink = true},
+         0600, true},
     };
     const std::string text = "new\r\n";
     for (const Case& c : cases) {
@@ -49,7 +51,8 @@ TEST(ReplaceFileAtomically, OptionsChooseTheModeAndWhatALinkGets) {
         TempDir dir;
         const std::string path = dir.File("a.txt");
         const std::string target = dir.File("target.txt");
-        if (c.before != Before::kNothing) {
+        if (c.before == Before::kDanglingLink) fs::create_symlink("target.txt", path);  // relative, as users make them
+        if (c.before == Before::kFile || c.before == Before::kLink) {
             const std::string file = c.before == Before::kLink ? target : path;
             WriteFile(file, "old");
             ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
@@ -65,7 +68,7 @@ TEST(ReplaceFileAtomically, OptionsChooseTheModeAndWhatALinkGets) {
         // No temporary file is left beside it.
         size_t entries = 0;
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path())) ++entries;
-        EXPECT_EQ(entries, c.before == Before::kLink ? 2u : 1u);
+        EXPECT_EQ(entries, c.before == Before::kLink || c.before == Before::kDanglingLink ? 2u : 1u);
     }
 }
 
