@@ -1,22 +1,20 @@
-// The firmware update and the sound uploads on the command line: the same
-// chain as the progress window (identification, version comparison, image,
-// download, FPGA start, identity read) and the sound page's uploads and
-// "Read ALL", on the configurator's session.
+// The firmware update on the command line: the same chain as the progress
+// window (identification, version comparison, image, download, FPGA start,
+// identity read), on the configurator's session.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 
-#include "app/sound_commands.h"
 #include "cli/commands.h"
 #include "cli/device_command.h"
+#include "cli/stop_signals.h"
 #include "config/firmware_images.h"
-#include "config/sound_uploads.h"
 
 namespace morvane::cli {
 
@@ -59,8 +57,23 @@ std::string ProcessorText(const std::string& label) {
     return b == std::string::npos ? std::string() : t.substr(b);
 }
 
-// Reads the written pages back and compares them with what was sent.
-std::optional<int> VerifyPages(DeviceCommand& cmd, const std::vector<uint8_t>& sent, int blocks) {
+// Stops the running transfer after a stop signal: nothing more is sent, the
+// port is back at its base rate. The exit status.
+int Interrupted(DeviceCommand& cmd, const std::string& what) {
+    LinkEngine& engine = cmd.Session().Link().Engine();
+    engine.SetTxCel(0);
+    engine.SetProgressOwner(0);
+    // What is on its way already leaves at the rate it was begun at.
+    cmd.Loop().RunUntil([&] { return !engine.Port().WantsWrite(); }, std::chrono::seconds(1));
+    engine.RestoreSpeed();
+    std::cerr << "error: " << cmd.PortName() << ": " << what << "\n";
+    return kExitTransfer;
+}
+
+// Reads the written pages back and compares them with what was sent; also
+// ends when stopped() holds (nothing returned then).
+std::optional<int> VerifyPages(DeviceCommand& cmd, const std::vector<uint8_t>& sent, int blocks,
+                               const std::function<bool()>& stopped) {
     DeviceLink& link = cmd.Session().Link();
     char path[] = "/tmp/morvane-verify-XXXXXX";
     const int fd = mkstemp(path);
@@ -81,8 +94,9 @@ std::optional<int> VerifyPages(DeviceCommand& cmd, const std::vector<uint8_t>& s
         std::cerr << "error: cannot write " << path << ": " << error << "\n";
         return kExitFile;
     }
-    if (auto status = cmd.Run("firmware verify", [&] { return link.TxCel() == 0; })) return status;
+    if (auto status = cmd.Run("firmware verify", [&] { return link.TxCel() == 0 || stopped(); })) return status;
     progress.Done();
+    if (stopped()) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (int block = 0; block < blocks; ++block) {
@@ -103,6 +117,7 @@ std::optional<int> VerifyPages(DeviceCommand& cmd, const std::vector<uint8_t>& s
 }  // namespace
 
 int FirmwareCommand(const Options& o) {
+    // The files first: a bad image or manifest ends here, before the port.
     FirmwareImage image;
     if (o.image) {
         image = LoadFirmwareFile(*o.image);
@@ -110,6 +125,12 @@ int FirmwareCommand(const Options& o) {
             std::cerr << "error: " << image.message << "\n";
             return kExitFile;
         }
+    }
+    FirmwareVersions versions;
+    versions.LoadFirst(FirmwareFolders());
+    if (!versions.Error().empty()) {
+        std::cerr << "error: " << versions.Error() << "\n";
+        return kExitFile;
     }
     DeviceCommand cmd(o);
     if (auto status = Connect(cmd)) return *status;
@@ -125,37 +146,55 @@ int FirmwareCommand(const Options& o) {
     fw.StartIdentify();
     if (auto status = cmd.Run("processor identification", [&] { return answered; })) return *status;
     id.Disconnect();
-    std::cout << "processor=" << ProcessorText(match.label) << " firmware=" << int(match.answer.b2)
+    const int reported = match.answer.b2;
+    std::cout << "processor=" << ProcessorText(match.label) << " firmware=" << reported
               << " hardware=" << int(match.answer.b1) << " boot=" << int(match.answer.b3) << std::endl;
     if (!match.matched) {
         std::cerr << "error: no firmware for this processor\n";
         return kExitNothing;
     }
-    FirmwareVersions versions;
-    for (const std::string& f : FirmwareFolders())
-        if (versions.Load(f)) break;
+    // The device decides whether it may take an image at all; --image only
+    // replaces the file sent.
+    const int slot = FirmwareSlotFor(match.kind, reported, cmd.Session().Form().DeviceVersion);
+    if (slot <= 0) {
+        std::cerr << "error: "
+                  << (slot < 0 ? std::string("FAULT FIRMWARE")
+                               : "no firmware image for this device (FirmwareKind " + std::to_string(match.kind) + ")")
+                  << "\n";
+        return kExitNothing;
+    }
+    const FirmwareVersion* version = versions.Find(match.family);
     const DownloadOffer offer = OfferDownload(match, versions);
     if (!offer.enabled && !o.force) {
-        const FirmwareVersion* v = versions.Find(match.compareFamily);
-        std::cerr << "note: " << kNoNewFirmwareText << " (the image is " << (v ? v->text : std::string("?"))
-                  << ", the device reports " << int(match.answer.b2) << "; --force downloads it anyway)\n";
+        std::cerr << "note: " << kNoNewFirmwareText << " (" << (offer.caption.empty() ? "" : offer.caption + "; ")
+                  << "the image is " << (version ? version->text : std::string("?")) << ", the device reports "
+                  << reported << "; --force downloads it anyway)\n";
         return kExitNothing;
     }
     if (!o.image) {
-        const int slot = FirmwareSlotFor(match.kind, match.answer.b2, cmd.Session().Form().DeviceVersion);
-        if (slot <= 0) {
-            std::cerr << "error: " << (slot < 0 ? std::string("FAULT FIRMWARE")
-                                                : "no firmware image for this device (FirmwareKind " +
-                                                      std::to_string(match.kind) + ")")
-                      << "\n";
-            return kExitNothing;
-        }
         image = LoadFirmwareSlot(slot, FirmwareFolders());
         if (!image.ok) {
             std::cerr << "error: " << image.message << "\n";
             return kExitFile;
         }
     }
+
+    // What goes where, then the question as for a write.
+    std::cerr << "firmware: the " << (match.family.empty() ? std::string("?") : match.family) << " image ";
+    if (o.image) std::cerr << image.path << " (given with --image, its version unknown)";
+    else std::cerr << (version ? version->text : std::string("?")) << " (" << image.path << ")";
+    std::cerr << " for the device on " << cmd.PortName() << ", which reports firmware " << reported;
+    if (!offer.enabled) std::cerr << " (the image is not newer: downloaded for --force)";
+    std::cerr << "\n";
+    if (!cmd.View().Confirm("Download this firmware into the device?")) {
+        std::cerr << "error: the firmware download was not confirmed\n";
+        return kExitRefused;
+    }
+
+    // From the first block on, Ctrl-C and SIGTERM end the download in order.
+    gStopSignals = 0;
+    StopSignals signals;
+    auto stopped = [] { return StopSignals::Count() > 0; };
 
     std::string failure;
     bool blocksDone = false;
@@ -165,7 +204,7 @@ int FirmwareCommand(const Options& o) {
     std::vector<Connection> on;
     on.push_back(fw.Failed().Connect([&](const std::string& why) { failure = why; }));
     on.push_back(fw.Progress().Connect([&](int n, int) {
-        if (!fpgaStarted) progress.Show(n, FirmwareUpdate::kFramedBlocks);
+        if (!fpgaStarted) progress.Show(n, fw.BlockCount());
     }));
     on.push_back(fw.BlocksDone().Connect([&] { blocksDone = true; }));
     on.push_back(fw.FpgaStarted().Connect([&] { fpgaStarted = true; }));
@@ -174,75 +213,36 @@ int FirmwareCommand(const Options& o) {
     fw.StartDownload(image.bytes);
     // Re-sends are movement too: the download gives up by itself after 30.
     auto retries = [&] { return fw.RetryCount() + 1000 * fw.BlockIndex(); };
-    if (auto status = cmd.Run("firmware download",
-                              [&] { return !failure.empty() || blocksDone || fpgaStarted || link.TxCel() == 0; },
-                              retries))
+    if (auto status = cmd.Run(
+            "firmware download",
+            [&] { return stopped() || !failure.empty() || blocksDone || fpgaStarted || link.TxCel() == 0; }, retries))
         return *status;
     progress.Done();
+    if (stopped() && !blocksDone && !fpgaStarted)
+        return Interrupted(cmd, "interrupted at block " + std::to_string(fw.BlockIndex()) + " of " +
+                                    std::to_string(fw.BlockCount()) +
+                                    "; the device holds a partial image: run firmware again before restarting it");
     if (!failure.empty() || (!blocksDone && !fpgaStarted)) {
         std::cerr << "error: " << cmd.PortName() << ": the firmware download failed at block " << fw.BlockIndex()
                   << ": " << (failure.empty() ? std::string("stopped") : failure) << "\n";
         return kExitTransfer;
     }
     if (o.verify) {
-        // The raw transfer leaves the last block out.
-        const int blocks = cmd.Session().Form().DeviceVersion < 82 ? FirmwareUpdate::kLegacyLastIndex - 1
-                                                                   : FirmwareUpdate::kFramedBlocks;
+        const int blocks = fw.BlockCount();
         const std::vector<uint8_t> sent(fw.Image().begin(), fw.Image().begin() + blocks * 256);
-        if (auto status = VerifyPages(cmd, sent, blocks)) return *status;
+        if (auto status = VerifyPages(cmd, sent, blocks, stopped)) return *status;
+        if (stopped())
+            return Interrupted(cmd, "interrupted while the written pages were read back; the FPGA was not started: "
+                                    "run firmware again before restarting the device");
         fw.SetHoldBeforeFpga(false);
         fw.StartFpga(fw.FpgaVariant(), 0, true);
     }
-    if (auto status = cmd.Run("identity read after the FPGA start", [&] { return identified; })) return *status;
+    if (auto status = cmd.Run("identity read after the FPGA start", [&] { return identified || stopped(); }))
+        return *status;
+    if (!identified)
+        return Interrupted(cmd, "interrupted after the FPGA start; the device holds the whole image and starts from it");
     link.Engine().SetProgressOwner(0);
     std::cout << "done" << std::endl;
-    return kExitOk;
-}
-
-int SoundCommand(const Options& o) {
-    DeviceCommand cmd(o);
-    const bool upload = o.files[0] == "upload";
-    SoundUpload kind = SoundUpload::kSlot;
-    int slot = 0;
-    if (upload) {
-        const std::string& s = o.files[1];
-        if (s == "siren") kind = SoundUpload::kSiren;
-        else if (s == "dtmf") kind = SoundUpload::kDtmf;
-        else if (s == "menu") kind = SoundUpload::kVoiceMenu;
-        else if (s == "all") kind = SoundUpload::kWriteAll;
-        else if (s.size() == 1 && s[0] >= '1' && s[0] <= '7') slot = s[0] - '0';
-        else {
-            std::cerr << "morvane-cli: sound upload takes SLOT 1 to 7, siren, dtmf, menu or all\n";
-            return kExitUsage;
-        }
-    }
-    if (auto status = Connect(cmd)) return *status;
-    DeviceLink& link = cmd.Session().Link();
-    SoundCommands sound(link, cmd.Session().Form(), cmd.View(), cmd.Session().StartDirectory());
-    std::string failure;
-    Connection failed = link.Sound().Failed().Connect([&](const std::string& why) { failure = why; });
-    Connection warned = sound.FormatWarning().Connect(
-        [&](const std::string& text) { std::cerr << "warning: " << o.files.back() << ": " << text << "\n"; });
-    Progress progress(upload ? "sound blocks sent" : "sound blocks read");
-    Connection step = link.Sound().BlockDone().Connect(
-        [&] { progress.Show(link.Engine().ProgressPosition(), link.Engine().ProgressMax()); });
-    const size_t shown = cmd.View().messages.size();
-    const bool started = upload ? sound.Upload(kind, slot, std::filesystem::absolute(o.files[2]).string())
-                                : sound.ReadAll(std::filesystem::absolute(*o.out).string());
-    if (!started) return cmd.View().messages.size() > shown ? kExitFile : kExitNothing;
-    if (auto status = cmd.Run(upload ? "sound upload" : "sound memory read", [&] { return link.TxCel() == 0; },
-                              [&] { return link.Sound().RetryCount(); }))
-        return *status;
-    progress.Done();
-    // The last block ends the upload as it goes out; the tool waits for the
-    // device to take it (its acknowledgement) before it lets go of the port.
-    if (upload && failure.empty())
-        cmd.Loop().RunUntil([&] { return link.Engine().RxCount() > 0; }, std::chrono::seconds(1));
-    if (!failure.empty()) {
-        std::cerr << "error: " << cmd.PortName() << ": the sound " << (upload ? "upload" : "read")
-                  << " failed: " << failure << "\n";
-        return kExitTransfer;
-    }
     return kExitOk;
 }
 
