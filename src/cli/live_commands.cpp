@@ -1,12 +1,10 @@
 // status and monitor: the module status window's polling and the monitor
 // window's pass-through on the command line, on the same cores as the
 // windows.
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -15,6 +13,7 @@
 #include "app/live_windows.h"
 #include "cli/commands.h"
 #include "cli/device_command.h"
+#include "cli/stop_signals.h"
 #include "config/device_charmap.h"
 #include "foundation/hex.h"
 #include "foundation/text_io.h"
@@ -76,41 +75,6 @@ int Print(std::string_view text) {
 }
 
 // ---------------------------------------------------------------- monitor
-
-// SIGINT and SIGTERM end the monitor in order (monitor off first); a second
-// one stops waiting for the device's confirmation. A closed standard output
-// ends it the same way instead of killing the tool.
-volatile std::sig_atomic_t gStopSignals = 0;
-
-void OnStopSignal(int) { gStopSignals = gStopSignals + 1; }
-
-class StopSignals {
-public:
-    StopSignals() {
-        struct sigaction sa {};
-        sa.sa_handler = OnStopSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &oldPipe_);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-        sigaction(SIGPIPE, &oldPipe_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-    static int Count() { return gStopSignals; }
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-    struct sigaction oldPipe_ {};
-};
 
 // How long a typed command waits for the module: until its final result
 // line (or the SMS prompt), or this long without a byte.

@@ -263,7 +263,7 @@ int ReplaceFileAtomically(const std::string& path, ByteParts parts, const Replac
     return 0;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes) {
     // Not blocking at the open, so a FIFO is refused instead of waited on.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
@@ -272,6 +272,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
         int err = S_ISREG(st.st_mode) ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         errno = err;
+        return std::nullopt;
+    }
+    if (uint64_t(st.st_size) > maxBytes) {
+        ::close(fd);
+        errno = EFBIG;
         return std::nullopt;
     }
     std::string content;
@@ -286,6 +291,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
             return std::nullopt;
         }
         if (n == 0) break;
+        if (content.size() + size_t(n) > maxBytes) {
+            ::close(fd);
+            errno = EFBIG;
+            return std::nullopt;
+        }
         content.append(buf, size_t(n));
     }
     ::close(fd);

@@ -65,7 +65,9 @@ std::string FileErrorText(int err);
 // of stat, EISDIR for a folder, or kNotRegularFile.
 int RegularFileError(const std::string& path);
 // The whole file; nullopt when it cannot be opened or read, or is not a
-// regular file (errno tells why; EINVAL for what is not a regular file).
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// regular file (errno tells why; EINVAL for what is not a regular file), or
+// is larger than `maxBytes` (EFBIG; checked before reading and while
+// reading, so a file that grows is not read past the bound either).
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes = SIZE_MAX);
 
 }  // namespace morvane

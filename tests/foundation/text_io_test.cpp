@@ -151,6 +151,20 @@ TEST(ReplaceFileAtomically, WhatIsNotARegularFileIsRefusedAndLeftAlone) {
     EXPECT_EQ(FileErrorText(kNotRegularFile), "not a regular file");
 }
 
+TEST(ReadWholeFile, AFileOverTheBoundOrALinkToADeviceIsNotRead) {
+    TempDir dir;
+    WriteFile(dir.File("a.txt"), "12345");
+    fs::create_symlink("/dev/zero", dir.File("zero-link"));
+    EXPECT_EQ(ReadWholeFile(dir.File("a.txt"), 5), "12345");
+    errno = 0;
+    EXPECT_FALSE(ReadWholeFile(dir.File("a.txt"), 4));
+    EXPECT_EQ(errno, EFBIG);
+    // A device behind a link would otherwise be read until memory runs out.
+    errno = 0;
+    EXPECT_FALSE(ReadWholeFile(dir.File("zero-link"), 1 << 20));
+    EXPECT_EQ(errno, EINVAL);
+}
+
 TEST(ReplaceFileAtomically, ASignalThatEndsTheSaveTakesTheTemporaryFileAlong) {
     TempDir dir;
     const std::string path = dir.File("a.txt");
