@@ -2,7 +2,9 @@
 // Events of a core object with any number of listeners. A listener stays
 // connected while its Connection lives; listeners run in the order they
 // connected. A listener may connect or disconnect others while the event is
-// raised: those changes take effect from the next raise.
+// raised: one connected then is first called at the next raise, and one
+// disconnected then is not called again, not even later in the same raise
+// (its owner may be gone by then).
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -45,26 +47,34 @@ public:
     Signal& operator=(const Signal&) = delete;
 
     [[nodiscard]] Connection Connect(Handler handler) {
-        const int id = ++slots_->lastId;
-        slots_->list.emplace_back(id, std::make_shared<Handler>(std::move(handler)));
-        std::weak_ptr<Slots> weak = slots_;
-        return Connection([weak, id] {
-            if (auto held = weak.lock())
-                std::erase_if(held->list, [id](const auto& s) { return s.first == id; });
+        auto slot = std::make_shared<Slot>(std::move(handler));
+        slots_->list.push_back(slot);
+        std::weak_ptr<Slots> weakSlots = slots_;
+        std::weak_ptr<Slot> weakSlot = slot;
+        return Connection([weakSlots, weakSlot] {
+            auto held = weakSlot.lock();
+            if (!held) return;
+            held->connected = false;
+            if (auto all = weakSlots.lock()) std::erase(all->list, held);
         });
     }
 
     void operator()(Args... args) const {
         const auto snapshot = slots_->list;  // listeners may (dis)connect while raised
-        for (const auto& s : snapshot) (*s.second)(args...);
+        for (const auto& s : snapshot)
+            if (s->connected) s->handler(args...);
     }
 
     bool Empty() const { return slots_->list.empty(); }
 
 private:
+    struct Slot {
+        explicit Slot(Handler h) : handler(std::move(h)) {}
+        Handler handler;
+        bool connected = true;
+    };
     struct Slots {
-        int lastId = 0;
-        std::vector<std::pair<int, std::shared_ptr<Handler>>> list;
+        std::vector<std::shared_ptr<Slot>> list;
     };
     std::shared_ptr<Slots> slots_;
 };
