@@ -15,7 +15,11 @@ void CopyIntoConfigurator(SettingsModel& m, int deviceType) {
     // 1. The gates.
     for (int n = 1; n <= kGates; ++n) {
         const std::string num = std::to_string(n);
-        m.SetOutputType(n, m.Value(Key(NumberedName("ComboKi", n))), deviceType);
+        // The editor's three modes cannot show the configurator's other
+        // output functions ("GSM hiba" and on): its list is then empty, and
+        // the configurator's function stays as it is.
+        const int type = m.Value(Key(NumberedName("ComboKi", n)));
+        if (type >= 0) m.SetOutputType(n, type, deviceType);
         m.SetOutputUnit(n, m.Value(Key("KI" + num + "SECMIN")));
         m.SetOutputTimeValue(n, m.Value(Key(NumberedName("SpinKI", n))));
         m.SetChecked(NumberedName("CheckBox1KI", n), m.Checked(Key(NumberedName("CheckBox1KI", n))));

@@ -24,7 +24,9 @@ std::string Key2(const std::string& name);  // "Tdoor2.<name>"
 
 // "Elküldés" before the configurator's own: gates, notices, heartbeat (its
 // recipient: item 0 of SMSst11 when on, none when off), forwarding (target
-// "Phone1"), codes and phone number 1.
+// "Phone1"), codes and phone number 1. A gate whose mode list shows nothing
+// (the configurator's function is one the list does not hold) keeps the
+// configurator's function.
 void CopyIntoConfigurator(SettingsModel& m, int deviceType);
 // After a read or a file load: the configurator's values back; every unit
 // shows "Sec" with the time in seconds; the forwarding target becomes 0.

@@ -89,4 +89,9 @@ void SetForwarding(SettingsModel& m, bool on) {
     m.SetEnabled(Key("ComboBox11"), on);
 }
 
+void TakeDecoded(SettingsModel& m) {
+    SetForwarding(m, m.Checked(Key("CheckEgyeb2")));
+    for (const char* name : {"SpinEdit2", "SpinEdit3"}) SetNightHour(m, name, m.Value(Key(name)));
+}
+
 }  // namespace morvane::doorphone

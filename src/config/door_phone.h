@@ -42,4 +42,9 @@ void SetNightHour(SettingsModel& m, const std::string& name, int hour);
 // "SMS átírányítás": the target list is enabled with the box.
 void SetForwarding(SettingsModel& m, bool on);
 
+// After the configurator's decoding has copied a read or a loaded file into
+// the editor: the target list follows the forwarding box, and the night
+// hours take the wrap (a blank device's byte shows 0, never 24).
+void TakeDecoded(SettingsModel& m);
+
 }  // namespace morvane::doorphone

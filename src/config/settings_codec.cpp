@@ -10,6 +10,7 @@
 #include "foundation/view.h"
 #include "config/contact_id.h"
 #include "config/device_charmap.h"
+#include "config/door_phone.h"
 #include "config/memory_map.h"
 
 namespace morvane {
@@ -530,6 +531,7 @@ void DecodeSettings(ConfigImage& img, SettingsModel& m, const CodecContext& ctx)
         if (img[mm::kDoorLed] == c.r && img[mm::kDoorLed + 1] == c.g && img[mm::kDoorLed + 2] == c.b)
             m.SetValue("TDPhone1.ComboBox1", i);
     }
+    doorphone::TakeDecoded(m);
 
     m.ApplyDependencies(type);
 }

@@ -169,6 +169,40 @@ TEST(DoorPhoneEditor, ForwardingListAndHourWrap) {
     EXPECT_FALSE(m.Enabled(doorphone::Key("ComboBox11")));
 }
 
+// A read shows the forwarding target enabled with its box, and a blank
+// device's night hours (255) with the wrap applied: 0, not 24.
+TEST(DoorPhoneEditor, ReadEnablesTheForwardingTargetAndWrapsBlankHours) {
+    Harness h('K', 95);
+    SettingsModel& m = h.Model();
+    doorphone::SetForwarding(m, true);
+    m.SetValue(doorphone::Key("ComboBox11"), 2);
+    doorphone::CopyIntoConfigurator(m);
+    h.Send();
+    ASSERT_EQ(h.device.Read(mm::kForwarding), 2);
+    h.device.WriteRange(mm::kNightStart, Bytes{0xFF, 0xFF});
+    m.ResetToDesign();
+    ASSERT_FALSE(m.Enabled(doorphone::Key("ComboBox11")));
+    h.session.Read();
+    h.RunToIdle();
+    EXPECT_TRUE(m.Checked(doorphone::Key("CheckEgyeb2")));
+    EXPECT_TRUE(m.Enabled(doorphone::Key("ComboBox11")));
+    EXPECT_EQ(m.Value(doorphone::Key("ComboBox11")), 2);
+    EXPECT_EQ(m.Value(doorphone::Key("SpinEdit2")), 0);
+    EXPECT_EQ(m.Value(doorphone::Key("SpinEdit3")), 0);
+
+    // Hours the device holds are shown as they are; forwarding off disables the list.
+    doorphone::SetForwarding(m, false);
+    doorphone::CopyIntoConfigurator(m);
+    h.Send();
+    h.device.WriteRange(mm::kNightStart, Bytes{22, 5});
+    doorphone::SetForwarding(m, true);
+    h.session.Read();
+    h.RunToIdle();
+    EXPECT_FALSE(m.Enabled(doorphone::Key("ComboBox11")));
+    EXPECT_EQ(m.Value(doorphone::Key("SpinEdit2")), 22);
+    EXPECT_EQ(m.Value(doorphone::Key("SpinEdit3")), 5);
+}
+
 // ---- door controller
 
 TEST(DoorEditor, SendWritesTheGatesNoticesAndCodes) {
@@ -241,6 +275,36 @@ TEST(DoorEditor, RefreshAfterAReadMirrorsTheConfigurator) {
     EXPECT_EQ(m.Value(door::Key2("SpinEdit2")), 9);
     EXPECT_TRUE(m.Checked(door::Key2("door_SMSforward")));
     EXPECT_EQ(m.Text(door::Key("Edit30")), "PCKOD");
+}
+
+// The editor's mode lists hold three of the six output functions. A function
+// they cannot show stays as the device has it through a read and a send; a
+// gate the user sets is written as set.
+TEST(DoorEditor, OutputFunctionTheEditorCannotShowIsKept) {
+    Harness h('H', 93);
+    SettingsModel& m = h.Model();
+    const int types[] = {3, 4, 5, 1};  // "GSM hiba", "Sikertelen SMS", "PSTN Hiba", BI
+    for (int n = 1; n <= 4; ++n) m.SetOutputType(n, types[n - 1], 'H');
+    h.Send();
+    const Bytes extended = h.device.ReadRange(mm::OutputExtendedOffset(1), 4);
+    ASSERT_EQ(extended, Bytes({1, 2, 3, mm::kExtendedNone}));
+    m.ResetToDesign();
+    h.session.Read();
+    h.RunToIdle();
+    door::RefreshFromConfigurator(m);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(m.Value(door::Key(NumberedName("ComboKi", n))), -1) << n;
+    EXPECT_EQ(m.Value(door::Key("ComboKi4")), 1);
+
+    door::CopyIntoConfigurator(m, 'H');
+    h.Send();
+    EXPECT_EQ(h.device.ReadRange(mm::OutputExtendedOffset(1), 4), extended);
+    EXPECT_EQ(h.device.Read(mm::OutputModeOffset(4)) & mm::kModeBistable, mm::kModeBistable);
+
+    m.SetValue(door::Key("ComboKi2"), 1);  // the user picks BI for gate 2
+    door::CopyIntoConfigurator(m, 'H');
+    h.Send();
+    EXPECT_EQ(h.device.ReadRange(mm::OutputExtendedOffset(1), 4), Bytes({1, mm::kExtendedNone, 3, mm::kExtendedNone}));
+    EXPECT_EQ(h.device.Read(mm::OutputModeOffset(2)) & mm::kModeBistable, mm::kModeBistable);
 }
 
 TEST(DoorEditor, UserListRightsMirrorAndSearch) {
