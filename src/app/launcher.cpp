@@ -7,6 +7,7 @@
 #include "foundation/settings_store.h"
 #include "foundation/settings_values.h"
 #include "config/page_shaping.h"
+#include "link/frames.h"
 #include "link/port_names.h"
 #include "link/relay_protocol.h"
 #include "foundation/hex.h"
@@ -267,8 +268,7 @@ void Launcher::ReceiveBytes(std::span<const uint8_t> bytes) {
 }
 
 void Launcher::Evaluate() {
-    const int check = (rx_[0] + rx_[1] + rx_[2] + rx_[3] - 1) & 0xFF;
-    if (rx_[5] != check) {
+    if (rx_[5] != CheckK(rx_[0], rx_[1], rx_[2], rx_[3])) {
         rxCount_ = 0;
         return;
     }

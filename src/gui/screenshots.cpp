@@ -33,6 +33,7 @@
 #include "gui/gsm/gsm_windows.h"
 #include "gui/configurator/configurator_controller.h"
 #include "app/configurator_session.h"
+#include "link/frames.h"
 #include "link/module_info.h"
 #include "config/feature_table.h"
 #include "app/live_windows.h"
@@ -115,7 +116,7 @@ private:
 // The six-byte answer of a device of that type to the launcher's probe.
 std::array<uint8_t, 6> DeviceAnswer(int letter) {
     std::array<uint8_t, 6> b = {0x00, 0x00, 0xFF, static_cast<uint8_t>(letter), 0, 0};
-    b[5] = static_cast<uint8_t>((b[0] + b[1] + b[2] + b[3] - 1) & 0xFF);
+    b[5] = CheckK(b[0], b[1], b[2], b[3]);
     b[4] = static_cast<uint8_t>(255 - b[5]);
     return b;
 }

@@ -9,6 +9,28 @@ namespace morvane {
 
 namespace {
 using M = MemoryLayout;
+
+// The configuration area's pages travel with page numbers 0, 16, ... 112:
+// the read is over once the page number reaches this.
+constexpr int kConfigAreaPageEnd = ConfigPageNumber(int(M::kConfigPages));
+// Pages of the written configuration area.
+constexpr int kConfigPagesWritten = int(M::kConfigPages);
+// Pages of both Contact ID tables (zone and event), written from index 0.
+constexpr int kContactIdPages = M::kCidEndPage - M::kCidFirstPage;
+// The server and BUS write counts its pages from 0: the server pages 0..4,
+// then the BUS pages, which the device takes as 64..79.
+constexpr int kServerPagesWritten = M::kServerLastWritePage - M::kServerFirstPage + 1;
+constexpr int kBusWriteFirstIndex = M::kBusFirstPage - M::kServerFirstPage;
+constexpr int kBusWriteEndIndex = M::kBusLastPage - M::kServerFirstPage + 1;
+
+// Progress ranges (first, maximum) of each transfer.
+constexpr int kDoorRecordProgress = int(M::kDoorRecordCount);
+constexpr int kByteAreaProgress = int(M::kByteAreaSize);
+constexpr int kWriteProgressMax = 26;
+constexpr int kContactIdProgressFirst = 3;
+constexpr int kContactIdProgressMax = kContactIdProgressFirst + kContactIdPages;
+constexpr int kPstnBytes = 2;
+constexpr int kPstnAddress = 94;
 }  // namespace
 
 bool ConfigTransfer::Owns(int t) const {
@@ -138,16 +160,16 @@ void ConfigTransfer::StartRead() {
     int state;
     if (d.DeviceType == 'd') {
         byteAddress_ = 0;
-        bytesLeft_ = 256;
-        engine_.SetProgress(0, 256);
+        bytesLeft_ = kDoorRecordProgress;
+        engine_.SetProgress(0, kDoorRecordProgress);
         state = kRecordRead;
     } else if (d.DeviceVersion < 73) {
         byteAddress_ = 0;
-        bytesLeft_ = 1024;
-        engine_.SetProgress(0, 1024);
+        bytesLeft_ = kByteAreaProgress;
+        engine_.SetProgress(0, kByteAreaProgress);
         state = kByteRead;
     } else {
-        engine_.SetProgress(0, 8);
+        engine_.SetProgress(0, kConfigPagesWritten);
         engine_.SetSequencerWait(2);
         state = kPageRead;
     }
@@ -168,12 +190,12 @@ void ConfigTransfer::StartWrite() {
     int state;
     if (engine_.Device().DeviceVersion < 73) {
         byteAddress_ = 0;
-        bytesLeft_ = 1024;
-        engine_.SetProgress(0, 1024);
+        bytesLeft_ = kByteAreaProgress;
+        engine_.SetProgress(0, kByteAreaProgress);
         state = kByteWrite;
     } else {
         engine_.SetSequencerWait(2);
-        engine_.SetProgress(0, 26);
+        engine_.SetProgress(0, kWriteProgressMax);
         state = kPageWrite;
     }
     engine_.SetReturnState(0);
@@ -200,10 +222,10 @@ void ConfigTransfer::StartListTransfer(int txCel) {
 
 void ConfigTransfer::StartPstnSend() {
     shortWriteFlag_ = true;
-    SetByteTransfer(94, 94, 2);
+    SetByteTransfer(kPstnAddress, kPstnAddress, kPstnBytes);
     engine_.SetReturnState(0);
     engine_.ClearReceive();
-    engine_.SetProgress(0, 2);
+    engine_.SetProgress(0, kPstnBytes);
     engine_.Begin(kByteWrite, busyMark_);
 }
 
@@ -227,7 +249,7 @@ void ConfigTransfer::ContinueAfterWrite() {
     engine_.SetTransferIndex(0);
     if (engine_.Device().ContactIdOptionOn()) {
         engine_.SetTxCel(kContactIdWrite);
-        engine_.SetProgress(3, 131);
+        engine_.SetProgress(kContactIdProgressFirst, kContactIdProgressMax);
         // The link timer sends the first table block.
         engine_.SetStatus("Send all ContactID code");
     } else {
@@ -242,7 +264,7 @@ void ConfigTransfer::ByteWriteDone() {
         bytesLeft_ = 32;
         engine_.SetTransferIndex(0);  // the table starts at its first page
         engine_.SetTxCel(kContactIdWrite);
-        engine_.SetProgress(3, 131);
+        engine_.SetProgress(kContactIdProgressFirst, kContactIdProgressMax);
         // The link timer sends the first table block.
         engine_.SetStatus("Send all ContactID code");
         return;
@@ -266,7 +288,7 @@ void ConfigTransfer::Finish(bool resetOutput2Unit) {
 void ConfigTransfer::ContactIdReadPhase() {
     engine_.SetTxCel(kContactIdRead);
     engine_.SetTransferIndex(M::kCidFirstPage);
-    engine_.SetProgress(3, 131);
+    engine_.SetProgress(kContactIdProgressFirst, kContactIdProgressMax);
     engine_.SetStatus("Read all ContactID code");
     engine_.SequencerStep();
 }
@@ -308,7 +330,7 @@ bool ConfigTransfer::BlockReply(int txCel) {
         engine_.ProgressStep();
         index += 16;
         engine_.SetTransferIndex(index);
-        if (index < 128) {
+        if (index < kConfigAreaPageEnd) {
             engine_.SequencerStep();
         } else if (TypeIsOneOf(d.DeviceType, "HIKLNOPQJ")) {
             if (d.DeviceType == 'J') bytesLeft_ = 0;
@@ -389,7 +411,7 @@ bool ConfigTransfer::AckReply(int txCel) {
     case kContactIdWrite:
         engine_.ProgressStep();
         engine_.SetTransferIndex(++index);
-        if (index >= 128) {
+        if (index >= kContactIdPages) {
             engine_.SetStatus(MessageText(Msg::TimeSyncRunning));
             engine_.SetTxCel(kClock);
         }
@@ -398,9 +420,9 @@ bool ConfigTransfer::AckReply(int txCel) {
     case kServerWrite:
         engine_.ProgressStep();
         ++index;
-        if (index == 5) index = 64;
+        if (index == kServerPagesWritten) index = kBusWriteFirstIndex;
         engine_.SetTransferIndex(index);
-        if (index < 80) {
+        if (index < kBusWriteEndIndex) {
             engine_.SequencerStep();
         } else if (TypeIsOneOf(d.DeviceType, "JQ") && d.ContactIdOptionOn()) {
             ContinueAfterWrite();
@@ -413,7 +435,7 @@ bool ConfigTransfer::AckReply(int txCel) {
     case kPageWrite:
         engine_.ProgressStep();
         engine_.SetTransferIndex(++index);
-        if (index < 8) {
+        if (index < kConfigPagesWritten) {
             engine_.SequencerStep();
         } else {
             blockErrorCount_ = 0;
