@@ -54,9 +54,7 @@ FirmwareWindowCore::FirmwareWindowCore(DeviceLink& link, Configurator& form, Vie
 void FirmwareWindowCore::SetFolders(std::vector<std::string> folders) {
     folders_ = std::move(folders);
     versions_ = FirmwareVersions();
-    // The manifest of the first folder that has one.
-    for (const std::string& f : folders_)
-        if (versions_.Load(f)) break;
+    versions_.LoadFirst(folders_);
 }
 
 void FirmwareWindowCore::SetProgress(int position, int max) {
@@ -109,16 +107,23 @@ void FirmwareWindowCore::CyclicFirmware() {
     cycle_.SetEnabled(true);
 }
 
+// Every activation starts from a device not identified: the window may be
+// opened again for another device, which must not be sent the image chosen
+// for the last one.
 void FirmwareWindowCore::Activate() {
     for (const char* n : {fwctl::Processor, fwctl::Firmware, fwctl::Hardware, fwctl::Boot}) controls_.SetText(n, "?");
     controls_.SetEnabled(fwctl::Start, false);
+    controls_.SetVisible(fwctl::NoNew, false);
+    kind_ = 0;
+    reported_ = 0;
+    convert_.SetEnabled(false);
     link_.Firmware().SetA7672(controls_[fwctl::A7672].checked);
     if (link_.TxCel() != FirmwareUpdate::kFpgaStart) link_.Firmware().StartIdentify();
     if (!captionAppended_) {
         captionAppended_ = true;
-        controls_.SetText(fwctl::Start,
-                          DownloadStartCaptionFor(controls_[fwctl::Start].text, form_.DeviceType, versions_));
+        startCaption_ = DownloadStartCaptionFor(controls_[fwctl::Start].text, form_.DeviceType, versions_);
     }
+    controls_.SetText(fwctl::Start, startCaption_);
 }
 
 void FirmwareWindowCore::Identified(const ProcessorMatch& m) {
@@ -129,11 +134,16 @@ void FirmwareWindowCore::Identified(const ProcessorMatch& m) {
     controls_.SetText(fwctl::Hardware, "Hardver: " + std::to_string(m.answer.b1));
     controls_.SetText(fwctl::Boot, "Boot: " + std::to_string(m.answer.b3));
     if (!m.matched) return;
+    if (!versions_.Error().empty()) {
+        // Without the manifest nothing tells whether the image is newer.
+        view_.Message(versions_.Error());
+        return;
+    }
     const DownloadOffer offer = OfferDownload(m, versions_);
     controls_.SetEnabled(fwctl::Start, offer.enabled);
     controls_.SetVisible(fwctl::NoNew, offer.noNewFirmware);
     if (!offer.caption.empty()) controls_.SetText(fwctl::Start, offer.caption);
-    if (m.startAtOnce) DownloadStart();
+    if (m.startAtOnce && offer.enabled) DownloadStart();
 }
 
 void FirmwareWindowCore::DownloadStart() {
@@ -146,6 +156,10 @@ void FirmwareWindowCore::DownloadOld() { DownloadStart(); }
 void FirmwareWindowCore::FormatEvent() { view_.Message("Error / not found password"); }
 
 void FirmwareWindowCore::ConvertAndStart() {
+    if (!versions_.Error().empty()) {
+        view_.Message(versions_.Error());
+        return;
+    }
     const int slot = FirmwareSlotFor(kind_, reported_, form_.DeviceVersion);
     if (slot < 0) {
         view_.Message("FAULT FIRMWARE");

@@ -89,6 +89,7 @@ private:
     FirmwareVersions versions_;
     std::vector<std::string> folders_;
     bool captionAppended_ = false;
+    std::string startCaption_;   // "Download Start" with the versions, before an offer's caption
     bool shown_ = false;
     bool chainRunning_ = false;  // the FPGA start of a download (or menu) went out; the identity follows
     int kind_ = 0;

@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "foundation/text_io.h"
 
 namespace morvane {
 
@@ -25,6 +25,13 @@ std::string Trim(std::string s) {
     if (b == std::string::npos) return {};
     const auto e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
+}
+
+// Why a bounded read failed.
+std::string ReadErrorText(int err, size_t maxBytes) {
+    if (err == EINVAL) return "not a regular file";
+    if (err == EFBIG) return "larger than " + std::to_string(maxBytes) + " bytes";
+    return std::strerror(err ? err : EIO);
 }
 
 std::string ProgramDataFolder() {
@@ -79,37 +86,67 @@ FirmwareVersions::FirmwareVersions()
     : versions_{{"Tarvex", "9.5.10", 95},   {"Zelbrin", "9.1.8", 91},    {"Quendor", "9.5.9", 95},
                 {"Halvoret", "9.5.9", 95},  {"Tarvex 4G", "9.5.10", 95}, {"Zarir", "92_3_debug", 0}} {}
 
-bool FirmwareVersions::Parse(const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        line = Trim(line);
+bool FirmwareVersions::Parse(const std::string& text, const std::string& name) {
+    std::vector<FirmwareVersion> parsed = versions_;
+    std::vector<std::pair<std::string, int>> named;  // family, line
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        error_ = "Firmware manifest " + name + " line " + std::to_string(lineNo) + ": " + why;
+        return false;
+    };
+    for (const std::string_view raw : SplitLineViews(text)) {
+        ++lineNo;
+        const std::string line = Trim(std::string(raw));
         if (line.empty() || line[0] == '#') continue;
-        const auto a = line.find(';');
-        if (a == std::string::npos) continue;
-        const auto b = line.find(';', a + 1);
-        FirmwareVersion v;
-        v.family = Trim(line.substr(0, a));
-        v.text = Trim(line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
-        if (b != std::string::npos) {
-            const std::string n = Trim(line.substr(b + 1));
-            if (!n.empty() && n.size() <= 3 && n.find_first_not_of("0123456789") == std::string::npos)
-                v.number = std::atoi(n.c_str());
+        std::vector<std::string> fields;
+        for (size_t at = 0;;) {
+            const size_t semi = line.find(';', at);
+            fields.push_back(Trim(line.substr(at, semi == std::string::npos ? std::string::npos : semi - at)));
+            if (semi == std::string::npos) break;
+            at = semi + 1;
         }
+        if (fields.size() < 2 || fields.size() > 3)
+            return fail("\"" + line + "\" is not \"family;version text;version number\"");
+        FirmwareVersion v;
+        v.family = fields[0];
+        v.text = fields[1];
+        if (v.family.empty()) return fail("no family");
+        if (v.text.empty()) return fail("no version text for " + v.family);
+        if (fields.size() == 3 && !fields[2].empty()) {
+            const std::string& n = fields[2];
+            if (n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos)
+                return fail("the version number of " + v.family + " \"" + n + "\" is not a number 0 to 999");
+            v.number = std::atoi(n.c_str());
+        }
+        for (const auto& [family, at] : named)
+            if (family == v.family) return fail(v.family + " is named again (first on line " + std::to_string(at) + ")");
+        named.emplace_back(v.family, lineNo);
         bool replaced = false;
-        for (FirmwareVersion& old : versions_)
+        for (FirmwareVersion& old : parsed)
             if (old.family == v.family) old = v, replaced = true;
-        if (!replaced) versions_.push_back(v);
+        if (!replaced) parsed.push_back(v);
     }
+    versions_ = std::move(parsed);
+    error_.clear();
     return true;
 }
 
 bool FirmwareVersions::Load(const std::string& folder) {
-    std::ifstream in(folder + "/" + kFirmwareManifestName, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    return Parse(s.str());
+    const std::string path = folder + "/" + kFirmwareManifestName;
+    const std::optional<std::string> text = ReadWholeFile(path, kFirmwareManifestMaxBytes);
+    if (!text) {
+        const int err = errno;
+        if (err == ENOENT) return false;
+        error_ = "Firmware manifest " + path + ": " + ReadErrorText(err, kFirmwareManifestMaxBytes);
+        return true;
+    }
+    Parse(*text, path);
+    return true;
+}
+
+void FirmwareVersions::LoadFirst(const std::vector<std::string>& folders) {
+    for (const std::string& f : folders)
+        if (Load(f)) break;
 }
 
 const FirmwareVersion* FirmwareVersions::Find(const std::string& family) const {
@@ -142,16 +179,14 @@ std::vector<std::string> FirmwareFolders() {
 FirmwareImage LoadFirmwareFile(const std::string& path) {
     FirmwareImage img;
     img.path = path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        img.message = "Firmware image " + path + ": " + std::strerror(errno ? errno : ENOENT);
+    // Not a FIFO that never ends or a device that never stops giving bytes.
+    const std::optional<std::string> text = ReadWholeFile(path, kFirmwareTextMaxBytes);
+    if (!text) {
+        img.message = "Firmware image " + path + ": " + ReadErrorText(errno, kFirmwareTextMaxBytes);
         return img;
     }
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string text = s.str();
     std::string why;
-    auto bytes = ConvertFirmwareText(text, &why);
+    auto bytes = ConvertFirmwareText(*text, &why);
     if (!bytes) {
         img.message = "Firmware image " + path + ": " + why;
         return img;
@@ -182,25 +217,21 @@ FirmwareImage LoadFirmwareSlot(int slot, const std::vector<std::string>& folders
 DownloadOffer OfferDownload(const ProcessorMatch& match, const FirmwareVersions& versions) {
     DownloadOffer o;
     if (!match.matched) return o;
-    const int reported = match.answer.b2;
-    if (match.tarvex4g) {
-        o.enabled = true;
-        const FirmwareVersion* v = versions.Find("Tarvex 4G");
-        const int n = v ? v->number : 0;
-        if (n < reported || reported < 93) {
-            o.caption = kOldFirmwareCaption;
-            o.noNewFirmware = true;
-        }
-        return o;
-    }
     if (match.compareFamily.empty()) {
         o.enabled = true;
         return o;
     }
+    // An image is offered only when it is not older than the firmware the
+    // device reports; a family without a version number offers nothing.
+    const int reported = match.answer.b2;
     const FirmwareVersion* v = versions.Find(match.compareFamily);
     const int n = v ? v->number : 0;
-    o.enabled = n >= reported;
-    o.noNewFirmware = !o.enabled;
+    o.noNewFirmware = n < reported;
+    // A 4G device before 9.3 runs the 9.2.201 line, which the 4G image is
+    // not made for.
+    if (match.tarvex4g && reported < 93) o.noNewFirmware = true;
+    if (match.tarvex4g && o.noNewFirmware) o.caption = kOldFirmwareCaption;
+    o.enabled = !o.noNewFirmware;
     return o;
 }
 

@@ -24,6 +24,11 @@ inline constexpr int kFirmwareSlotCount = 7;
 inline constexpr const char* kFirmwareManifestName = "versions.txt";
 inline constexpr const char* kNoNewFirmwareText = "Nincs elérhető új Firmware!";
 inline constexpr const char* kOldFirmwareCaption = "Sw: 9.2.201";
+// The largest files read: an image text of more characters than its pairs
+// can be made of (at most eight looked at for each), a manifest far longer
+// than a line per family.
+inline constexpr size_t kFirmwareTextMaxBytes = kFirmwareImageSize * 8;
+inline constexpr size_t kFirmwareManifestMaxBytes = 64 * 1024;
 
 // The image text as bytes: characters below 0x20 are skipped, every two
 // characters left form one hexadecimal pair (a pair may span skipped
@@ -47,15 +52,25 @@ struct FirmwareVersion {
     std::string text;    // "9.5.10"
     int number = 0;      // 95
 };
-// The manifest: one line per family, "family;text;number" ('#' comments).
-// Families it does not name keep the edition's versions.
+// The manifest: one line per family, "family;text;number" ('#' comments
+// and empty lines skipped; the number may be left empty: none). Families it
+// does not name keep the edition's versions. A line that is not of this
+// form (no version text, a number that is not one, a family named twice)
+// makes the whole manifest an error: no version of it is used.
 class FirmwareVersions {
 public:
     FirmwareVersions();
     // Reads the manifest in the folder; false when there is none (the
-    // edition's versions stay).
+    // edition's versions stay). True also when it is there but cannot be
+    // used: Error() then says why.
     bool Load(const std::string& folder);
-    bool Parse(const std::string& text);
+    // The manifest of the first folder that has one.
+    void LoadFirst(const std::vector<std::string>& folders);
+    // False, with Error() naming `name` and the line, for a malformed line;
+    // the versions are then left as they were.
+    bool Parse(const std::string& text, const std::string& name = kFirmwareManifestName);
+    // Why the manifest read last cannot be used; empty when it can.
+    const std::string& Error() const { return error_; }
     const FirmwareVersion* Find(const std::string& family) const;
     // The family of a device type letter ('N' "Tarvex 4G", 'H' "Tarvex",
     // 'I' "Zelbrin", 'J' "Quendor", 'K' "Halvoret", 'L' "Zarir"); empty for others.
@@ -64,13 +79,15 @@ public:
 
 private:
     std::vector<FirmwareVersion> versions_;
+    std::string error_;
 };
 
 // The firmware folders, in the order they are looked in.
 std::vector<std::string> FirmwareFolders();
 
 // A slot's image read and converted. On failure `message` names the file
-// (or the folders looked in) and says why; nothing may be sent.
+// (or the folders looked in) and says why; nothing may be sent. Only a
+// regular file of at most kFirmwareTextMaxBytes is read.
 struct FirmwareImage {
     bool ok = false;
     std::string path;

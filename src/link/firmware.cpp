@@ -11,17 +11,20 @@ ProcessorMatch MatchProcessor(ProcessorAnswer a, bool a7672, bool recovery) {
     if (recovery) {
         m.answer = a;
         m.label = "Processor: ???";
-        auto take = [&](const char* label, int kind) {
+        // A device that starts from its boot loader reports no firmware
+        // worth comparing: it is offered its family's image as it is.
+        auto take = [&](const char* label, int kind, const char* family) {
             m.matched = true;
             m.label = label;
             m.kind = kind;
+            m.family = family;
         };
-        if (a.b0 == 10 && a.b1 == 'Q') take("Processor: J10/Quendor_4G", 13);
-        else if (a.b0 == 10 && a.b1 == 'H') take("Processor: J10", 10);
-        else if (a.b0 == 11) take("Processor: J11", 11);
-        else if (a.b0 == 12 && a.b1 == 'I') take("Processor: K22", 12);
-        else if (a.b0 == 10 && a.b1 == 'L') take("Processor: J10", 9);
-        else if (a.b0 == 10 && a.b1 == 'N') take("Processor: J10", 15);
+        if (a.b0 == 10 && a.b1 == 'Q') take("Processor: J10/Quendor_4G", 13, "Quendor");
+        else if (a.b0 == 10 && a.b1 == 'H') take("Processor: J10", 10, "Tarvex");
+        else if (a.b0 == 11) take("Processor: J11", 11, "");
+        else if (a.b0 == 12 && a.b1 == 'I') take("Processor: K22", 12, "Zelbrin");
+        else if (a.b0 == 10 && a.b1 == 'L') take("Processor: J10", 9, "Zarir");
+        else if (a.b0 == 10 && a.b1 == 'N') take("Processor: J10", 15, "Tarvex 4G");
         return m;
     }
     if (a.b1 == 'N' && a7672) a.b0 = uint8_t(a.b0 - 16);
@@ -29,23 +32,27 @@ ProcessorMatch MatchProcessor(ProcessorAnswer a, bool a7672, bool recovery) {
     m.answer = a;
     m.label = "Processor:" + std::to_string(a.b0);
     const std::string j10 = "Processor: J10/ ";
+    // Every row with images is offered only an image newer than the
+    // firmware the device reports.
     auto take = [&](std::string label, int kind, const char* family) {
         m.matched = true;
         m.label = std::move(label);
         m.kind = kind;
+        m.family = family;
         m.compareFamily = family;
     };
     if (a.b0 == 10 && a.b1 == 'Q') take("Processor: J10/Quendor_4G", 13, "Quendor");
     else if (a.b0 == 10 && a.b1 == 'H') take(j10 + ProductNames[0], 10, "Tarvex");
     else if (a.b0 == 10 && a.b1 == 'N') {
-        take(j10 + ProductNames[0] + " 4G", 15, "");
+        take(j10 + ProductNames[0] + " 4G", 15, "Tarvex 4G");
         m.tarvex4g = true;
     } else if (a.b0 == 11) take("Processor: J11", 11, "");
     else if (a.b0 == 12 && a.b1 == 'I') take("Processor: K22/ " + ProductNames[1], 12, "Zelbrin");
     else if (a.b0 == 10 && a.b1 == 'K') take(j10 + ProductNames[3], 14, "Halvoret");
-    else if (a.b0 == 10 && a.b1 == 'L') take(j10 + ProductNames[0], 9, "");
+    else if (a.b0 == 10 && a.b1 == 'L') take(j10 + ProductNames[0], 9, "Zarir");
     else if (a.b0 == 10 && a.b1 == 200) {
-        take(j10 + ProductNames[0] + " 4G", 15, "");
+        take(j10 + ProductNames[0] + " 4G", 15, "Tarvex 4G");
+        m.tarvex4g = true;
         m.startAtOnce = true;
     }
     return m;
@@ -81,8 +88,9 @@ void FirmwareUpdate::Step(int txCel) {
         blockIndex_ = 0;
         retryCount_ = 0;
         transferError_ = false;
+        counterAwaited_ = false;
         progressPos_ = 0;
-        progress_(0, 511);
+        progress_(0, framed ? 511 : kLegacyBlocks);
         engine_.SetRxCount(0);
         engine_.SetTransferIndex(0);
         if (framed) {
@@ -144,13 +152,19 @@ void FirmwareUpdate::StepFramed() {
     }
 }
 
+int FirmwareUpdate::BlockCount() const {
+    return engine_.Device().DeviceVersion >= 82 ? kFramedBlocks : kLegacyBlocks;
+}
+
+// The raw transfer: each block waits for the index of the one before it.
+// The sequencer's wait running out while an index is awaited, or an index
+// that was wrong, ends the transfer without another block.
 void FirmwareUpdate::StepLegacy() {
-    TxBufferArray& tx = engine_.TxBuffer();
-    std::fill_n(tx.begin(), 256, uint8_t(0xFF));
-    std::copy_n(Buffer().begin() + blockIndex_ * 256, 256, tx.begin());
-    ++blockIndex_;
-    engine_.SetTransferIndex(blockIndex_);
-    if (blockIndex_ == kLegacyLastIndex) {
+    if (counterAwaited_ || transferError_) {
+        FailLegacy();
+        return;
+    }
+    if (blockIndex_ == kLegacyBlocks) {
         engine_.SetRxCount(0);
         engine_.SetSequencerWait(50);
         if (holdBeforeFpga_) {
@@ -161,36 +175,62 @@ void FirmwareUpdate::StepLegacy() {
         }
         return;
     }
-    bool failed = false;
-    if (transferError_) {
-        engine_.SetTxCel(0);
-        progress_(0, 511);
-        stepText_("ERROR please check communication");
-        failed = true;
-    }
+    TxBufferArray& tx = engine_.TxBuffer();
+    std::fill_n(tx.begin(), 256, uint8_t(0xFF));
+    std::copy_n(Buffer().begin() + blockIndex_ * 256, 256, tx.begin());
+    counterAwaited_ = true;
     engine_.SendRequest(256);
     engine_.SetRxCount(0);
-    engine_.SetSequencerWait(120);
-    if (failed) failed_("ERROR please check communication");
+    engine_.SetSequencerWait(kLegacyCounterWait);
+}
+
+// The first byte after a raw block is its index; anything else ends the
+// transfer at once.
+bool FirmwareUpdate::LegacyCounter() {
+    if (engine_.RxCount() < 1) return true;
+    if (!counterAwaited_) {
+        engine_.SetRxCount(0);  // nothing was asked
+        return true;
+    }
+    counterAwaited_ = false;
+    if (engine_.RxData()[0] != uint8_t(blockIndex_)) {
+        transferError_ = true;
+        FailLegacy();
+        return true;
+    }
+    ++blockIndex_;
+    engine_.SetTransferIndex(blockIndex_);
+    progress_(++progressPos_, kLegacyBlocks);
+    engine_.SetRxCount(0);
+    engine_.SetSequencerWait(100);
+    engine_.SequencerStep();
+    return true;
+}
+
+void FirmwareUpdate::FailLegacy() {
+    counterAwaited_ = false;
+    engine_.SetTxCel(0);
+    engine_.SetRxCount(0);
+    progress_(0, kLegacyBlocks);
+    stepText_("ERROR please check communication");
+    engine_.Messages().Message("ERROR communication!");
+    failed_("ERROR communication!");
 }
 
 bool FirmwareUpdate::Reply(int txCel) {
     if (txCel == kDownloadStart) {
+        // The device took the raw transfer start. The first block follows on
+        // the next tick, so that the rest of the start's answer is not read
+        // as the first block's index.
         engine_.SetTxCel(kDownloadBlock);
-        engine_.SequencerStep();
+        engine_.SetRxCount(0);
+        engine_.SetSequencerWait(1);
         return true;
     }
     if (txCel != kDownloadBlock) return false;
     const uint8_t* rx = engine_.RxData();
     const int count = engine_.RxCount();
-    if (engine_.Device().DeviceVersion < 82) {
-        if (count < 1) return true;
-        if (rx[0] != uint8_t(blockIndex_ - 1)) transferError_ = true;
-        engine_.SetRxCount(0);
-        engine_.SetSequencerWait(100);
-        engine_.SequencerStep();
-        return true;
-    }
+    if (engine_.Device().DeviceVersion < 82) return LegacyCounter();
     // Only the echo of the frame's data sum acknowledges a block; anything
     // else waits for the re-send of the same block.
     if (count != 1 || rx[0] != engine_.TxBuffer()[0]) return true;

@@ -6,6 +6,10 @@
 // Devices from firmware 8.2 take framed blocks (page writes from page 0x3E00,
 // each acknowledged with its data sum; 256000 baud from 8.6 on USB); older
 // ones a raw transfer of 255 blocks, each answered with its block index.
+// A raw block goes out only after the previous one was answered with its
+// right index: a device that missed a block has left its raw mode and would
+// take the next one as commands. A missing or wrong index ends the download,
+// and the FPGA start follows only a download whose every block was taken.
 // The image is the owner's: it hands the converted bytes to StartDownload.
 #include <array>
 #include <cstdint>
@@ -29,10 +33,13 @@ struct ProcessorMatch {
     bool matched = false;
     std::string label;         // "Processor: ..." (the answer's b0 when nothing matched)
     int kind = 0;              // FirmwareKind: 0 none, 9..15
-    // The image family whose version number decides whether the download is
-    // offered ("Quendor", "Tarvex", "Zelbrin", "Halvoret"); empty: no comparison.
+    // The image family of the kind ("Quendor", "Tarvex", "Tarvex 4G",
+    // "Zelbrin", "Halvoret", "Zarir"); empty for a kind without images.
+    std::string family;
+    // The family whose version number decides whether the download is
+    // offered; empty: no comparison (a recovery device, processor J11).
     std::string compareFamily;
-    bool tarvex4g = false;     // the "N" row: offered, with the old-firmware note by version
+    bool tarvex4g = false;     // a 4G row: before firmware 9.3 the device runs the "Sw: 9.2.201" line
     bool startAtOnce = false;  // the 200 row: the download starts without the button
     ProcessorAnswer answer;    // after the "A7672" and "Q" adjustments
 };
@@ -51,6 +58,8 @@ public:
     static constexpr int kStartPage = 0x3E00;
     static constexpr int kFramedBlocks = 512;       // 131,072 bytes
     static constexpr int kLegacyLastIndex = 256;    // blocks 0..254 go out
+    static constexpr int kLegacyBlocks = kLegacyLastIndex - 1;
+    static constexpr int kLegacyCounterWait = 120;  // ticks for a raw block's index
     static constexpr size_t kImageBufferSize = 262148;
     static constexpr int kFallbackSends = 20;       // back to the base rate
     static constexpr int kGiveUpSends = 30;         // "ERROR communication!"
@@ -81,7 +90,10 @@ public:
     // the written pages comes first); the owner then calls StartFpga.
     void SetHoldBeforeFpga(bool hold) { holdBeforeFpga_ = hold; }
 
+    // The block being sent: the blocks before it were taken by the device.
     int BlockIndex() const { return blockIndex_; }
+    // The blocks of the running transfer: 512 framed, 255 raw.
+    int BlockCount() const;
     int PageAddress() const { return pageAddress_; }
     int RetryCount() const { return retryCount_; }
     int FpgaVariant() const { return fpgaVariant_; }
@@ -99,13 +111,15 @@ public:
     Signal<>& FpgaStarted() { return fpgaStarted_; }
     // All blocks were taken and the FPGA start is held back.
     Signal<>& BlocksDone() { return blocksDone_; }
-    // The download was given up: "ERROR communication!" or
-    // "ERROR please check communication".
+    // The download was given up ("ERROR communication!"): the FPGA start
+    // is not sent.
     Signal<const std::string&>& Failed() { return failed_; }
 
 private:
     void StepFramed();
     void StepLegacy();
+    bool LegacyCounter();
+    void FailLegacy();
     // The image buffer is made at its first use: most runs of the program
     // never send firmware, and a quarter megabyte zeroed at every start
     // costs the command-line tool a measurable part of a short command.
@@ -123,6 +137,7 @@ private:
     int pageAddress_ = kStartPage;
     int retryCount_ = 0;
     bool transferError_ = false;
+    bool counterAwaited_ = false;  // a raw block went out; its index has not come
     int fpgaRepeat_ = 0;
     int fpgaVariant_ = 0;
     int progressPos_ = 0;

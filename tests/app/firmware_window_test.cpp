@@ -94,7 +94,11 @@ TEST(FirmwareWindowCore, TheChainEndsWithTheIdentityAndClosesOrHandsOverToTheVoi
         SCOPED_TRACE(voiceOff ? "voice menu download disabled" : "voice menu after the firmware");
         FirmwareFixture f(Device('H', 93));
         f.PutImage(1, 0x11);
-        test::WriteFile(f.dir.File("MENU_EN.wav"), "RIFF....WAVEdata" + std::string(4, '\0') + std::string(600, '\x22'));
+        // An 8 kHz 8-bit mono WAV file of 600 samples.
+        const std::string header("RIFF\x7C\x02\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0"
+                                 "data\x58\x02\0\0",
+                                 44);
+        test::WriteFile(f.dir.File("MENU_EN.wav"), header + std::string(600, '\x22'));
         f.core.Controls()[fwctl::VoiceOff].checked = voiceOff;
         f.core.OpenFirmwareDownload();
         f.m.RunToIdle();
@@ -122,6 +126,83 @@ TEST(FirmwareWindowCore, TheChainEndsWithTheIdentityAndClosesOrHandsOverToTheVoi
             EXPECT_EQ(f.m.model.ReadRange(0x200000, 2)[0], 0x22);
             EXPECT_EQ(f.core.ProgressMax(), 620 / 256);
         }
+    }
+}
+
+// A device that stops answering in the middle of the blocks: the framed
+// transfer after 30 sends of one block, the raw one at its first missing
+// block index, without another block after it. No FPGA start either way.
+TEST(FirmwareWindowCore, ADeviceThatStopsAcknowledgingGetsNoFpgaStart) {
+    const struct {
+        int version, slot;
+        const char* block;  // the start of a block frame as sent
+        int sends;          // block frames sent in all
+    } cases[] = {
+        // identification, speed switch, 10 blocks answered; block 10 sent 30 times
+        {93, 1, "00 F6 3E", 10 + 30},
+        // identification, raw transfer start, 10 blocks answered; block 10 sent once
+        {80, 6, "11 11 11 11 11 11", 10 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        devsim::Options o = Device('H', c.version);
+        o.silentAfter = 12;
+        FirmwareFixture f(o);
+        f.PutImage(c.slot, 0x11);
+        f.core.OpenFirmwareDownload();
+        f.m.RunToIdle();
+        ASSERT_TRUE(f.core.Controls()[fwctl::Start].enabled);
+        f.core.DownloadStart();
+        f.core.ConvertTimer().Fire();
+        f.m.RunToIdle(200000);
+        EXPECT_EQ(f.m.link.TxCel(), 0);
+        EXPECT_EQ(f.Count(c.block), c.sends);
+        EXPECT_EQ(f.Count("00 F9"), 0);
+        ASSERT_FALSE(f.m.view.messages.empty());
+        EXPECT_EQ(f.m.view.messages.back(), "ERROR communication!");
+        // The chain does not go on later either.
+        f.m.RunUntil([] { return false; }, 500);
+        EXPECT_EQ(f.Count("00 F9"), 0);
+        EXPECT_EQ(f.Count(c.block), c.sends);
+    }
+}
+
+// The window opened again for another device starts unidentified: the
+// image chosen for the last device is not sent to one that has not
+// answered.
+TEST(FirmwareWindowCore, EveryOpeningStartsFromADeviceNotIdentified) {
+    const struct {
+        int type, version, slot;
+    } cases[] = {
+        {'I', 92, 3},  // the Zelbrin image is not newer
+        {'N', 90, 2},  // a 4G device of the 9.2.201 line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        FirmwareFixture f(Device(c.type, c.version));
+        f.PutImage(c.slot, 0x5A);
+        f.core.OpenFirmwareDownload();
+        const std::string caption = f.Text(fwctl::Start);
+        f.m.RunToIdle();
+        ASSERT_TRUE(f.core.Controls()[fwctl::NoNew].visible);
+        ASSERT_NE(f.Text(fwctl::Firmware), "?");
+        f.core.Exit();
+        // The next device does not answer the identification.
+        f.m.answer = false;
+        f.core.OpenFirmwareDownload();
+        EXPECT_EQ(f.Text(fwctl::Firmware), "?");
+        EXPECT_EQ(f.Text(fwctl::Start), caption);
+        EXPECT_FALSE(f.core.Controls()[fwctl::Start].enabled);
+        EXPECT_FALSE(f.core.Controls()[fwctl::NoNew].visible);
+        // "Ciklukus Firmware" comes round while the window waits.
+        f.core.CyclicFirmware();
+        f.core.CycleTimer().Fire();
+        f.core.ConvertTimer().Fire();
+        f.m.RunUntil([] { return false; }, 200);
+        EXPECT_EQ(f.Count("55 F5"), 0);
+        EXPECT_EQ(f.Count("00 F6"), 0);
+        ASSERT_FALSE(f.m.view.messages.empty());
+        EXPECT_EQ(f.m.view.messages.back(), "FAULT FIRMWARE");
     }
 }
 

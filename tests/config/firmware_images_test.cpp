@@ -2,6 +2,8 @@
 // text conversion and its refusals, the slot of each firmware kind, and the
 // sound uploads' preparation (files, header skip, pages, the 0xFF rule).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -28,17 +30,22 @@ TEST(FirmwareIdentification, TableAndVersionComparison) {
         {10, 'Q', 96, true, false, "Processor: J10/Quendor_4G", 13, false, true, ""},
         {10, 'H', 93, true, false, "Processor: J10/ Tarvex GSM", 10, true, false, ""},
         {10, 'H', 96, true, false, "Processor: J10/ Tarvex GSM", 10, false, true, ""},
-        // "N" with the A7672 box reports b0 + 16; 4G: offered, old-firmware note by version.
+        // "N" with the A7672 box reports b0 + 16; 4G: compared with the 4G
+        // image (95), and before 9.3 the device runs the 9.2.201 line.
         {26, 'N', 94, true, false, "Processor: J10/ Tarvex GSM 4G", 15, true, false, ""},
-        {26, 'N', 92, true, false, "Processor: J10/ Tarvex GSM 4G", 15, true, true, "Sw: 9.2.201"},
-        {10, 'N', 96, false, false, "Processor: J10/ Tarvex GSM 4G", 15, true, true, "Sw: 9.2.201"},
+        {26, 'N', 95, true, false, "Processor: J10/ Tarvex GSM 4G", 15, true, false, ""},
+        {26, 'N', 92, true, false, "Processor: J10/ Tarvex GSM 4G", 15, false, true, "Sw: 9.2.201"},
+        {10, 'N', 96, false, false, "Processor: J10/ Tarvex GSM 4G", 15, false, true, "Sw: 9.2.201"},
         {26, 'N', 94, false, false, "Processor:26", 0, false, false, ""},
         {11, 'X', 50, true, false, "Processor: J11", 11, true, false, ""},
         {12, 'I', 91, true, false, "Processor: K22/ Zelbrin GSM", 12, true, false, ""},
         {12, 'I', 92, true, false, "Processor: K22/ Zelbrin GSM", 12, false, true, ""},
         {10, 'K', 90, true, false, "Processor: J10/ Halvoret GSM", 14, true, false, ""},
-        {10, 'L', 99, true, false, "Processor: J10/ Tarvex GSM", 9, true, false, ""},
-        {10, 200, 99, true, false, "Processor: J10/ Tarvex GSM 4G", 15, true, false, ""},
+        // The Zarir image has no version number: never newer.
+        {10, 'L', 90, true, false, "Processor: J10/ Tarvex GSM", 9, false, true, ""},
+        // 200: a 4G device that starts the download at once, when it is offered.
+        {10, 200, 94, true, false, "Processor: J10/ Tarvex GSM 4G", 15, true, false, ""},
+        {10, 200, 99, true, false, "Processor: J10/ Tarvex GSM 4G", 15, false, true, "Sw: 9.2.201"},
         {13, 'H', 90, true, false, "Processor:13", 0, false, false, ""},
         // Recovery devices (29, 68): no product names, no comparison.
         {10, 'Q', 99, true, true, "Processor: J10/Quendor_4G", 13, true, false, ""},
@@ -69,6 +76,55 @@ TEST(FirmwareIdentification, ManifestVersionsDecide) {
     EXPECT_EQ(DownloadStartCaption(v), "Download Start (9.6.1)");
     EXPECT_EQ(DownloadStartCaptionFor("X", 'L', v), "X 92_3_debug");
     EXPECT_EQ(DownloadStartCaptionFor("X", 'Q', v), "X");
+}
+
+TEST(FirmwareIdentification, AMalformedManifestLineIsAnErrorNamingTheLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"Tarvex;;\n", "versions.txt line 1: no version text for Tarvex"},
+        {"# ok\nQuendor;9.6.0;96\nTarvex;9.5.10;abc\n", "line 3: the version number of Tarvex \"abc\""},
+        {"Tarvex;9.5.10;1000\n", "line 1: the version number of Tarvex \"1000\""},
+        {"\nTarvex 9.5.10\n", "line 2: \"Tarvex 9.5.10\" is not"},
+        {"Tarvex;9.5.10;95;x\n", "line 1: \"Tarvex;9.5.10;95;x\" is not"},
+        {";9.5.10;95\n", "line 1: no family"},
+        {"Tarvex;9.6.0;96\r\nTarvex;9.5.10;95\r\n", "line 2: Tarvex is named again (first on line 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        FirmwareVersions v;
+        EXPECT_FALSE(v.Parse(c.text));
+        EXPECT_NE(v.Error().find(c.error), std::string::npos) << v.Error();
+        // Nothing of a malformed manifest is taken.
+        EXPECT_EQ(v.Find("Tarvex")->number, 95);
+        EXPECT_EQ(v.Find("Quendor")->number, 95);
+    }
+}
+
+TEST(FirmwareImageText, OnlyBoundedRegularFilesAreRead) {
+    test::TempDir dir;
+    const std::string fifo = dir.File("slot1.hex");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.File("slot2.hex").c_str()), 0);
+    test::WriteFile(dir.File("slot3.hex"), std::string(kFirmwareTextMaxBytes + 1, '0'));
+    for (const int slot : {1, 2, 3}) {
+        SCOPED_TRACE(slot);
+        const FirmwareImage img = LoadFirmwareSlot(slot, {dir.Path()});
+        EXPECT_FALSE(img.ok);
+        EXPECT_NE(img.message.find(FirmwareSlotFileName(slot) + ": " + (slot == 3 ? "larger than" : "not a regular file")),
+                  std::string::npos)
+            << img.message;
+    }
+    // The manifest: a FIFO is an error, not a wait; a folder without one keeps the edition's versions.
+    ASSERT_EQ(::mkfifo(dir.File("versions.txt").c_str(), 0600), 0);
+    FirmwareVersions v;
+    v.LoadFirst({dir.File("none"), dir.Path()});
+    EXPECT_NE(v.Error().find(dir.File("versions.txt") + ": not a regular file"), std::string::npos) << v.Error();
+    FirmwareVersions edition;
+    edition.LoadFirst({dir.File("none")});
+    EXPECT_EQ(edition.Error(), "");
+    EXPECT_EQ(edition.Find("Zelbrin")->number, 91);
 }
 
 TEST(FirmwareImageText, ConversionSkipsControlCharactersAndTakesEveryPair) {
@@ -113,7 +169,8 @@ TEST(FirmwareImageText, SlotsAndRefusals) {
 std::string Wav8k(size_t n, size_t extraHeader = 0) {
     std::string h = "RIFF\0\0\0\0WAVEfmt "s + std::string("\x10\0\0\0\x01\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0", 20);
     h += std::string(extraHeader, 'x');
-    return h + "data" + std::string("\0\0\0\0", 4) + std::string(n, '\x55');
+    const std::string size = {char(n & 0xFF), char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24 & 0xFF)};
+    return h + "data" + size + std::string(n, '\x55');
 }
 
 TEST(SoundUploadPlans, FilesPagesAndTheFFRule) {
@@ -130,7 +187,7 @@ TEST(SoundUploadPlans, FilesPagesAndTheFFRule) {
     EXPECT_EQ(r.plan->page, 0x300);
     EXPECT_EQ(r.plan->blocks, 255);
     EXPECT_EQ(r.plan->keepFF, false);
-    EXPECT_EQ(r.warning, "");
+    EXPECT_EQ(r.plan->length, 600);
 
     // The voice menu by language; "unchanged" 0xFF rule; the bar in whole blocks.
     for (const auto& [code, name] : {std::pair{"4", "MENU_IT.wav"}, {"0", "MENU_HU.wav"}, {"2", "MENU_EN.wav"}}) {
@@ -144,7 +201,7 @@ TEST(SoundUploadPlans, FilesPagesAndTheFFRule) {
         EXPECT_EQ(r.plan->progressMax, 1044 / 256);
     }
     // "Write ALL": no header search, 0xFF kept.
-    test::WriteFile(dir.File("SOUNDall.wav"), std::string(512, '\xFF'));
+    test::WriteFile(dir.File("SOUNDall.wav"), std::string(3583 * 256, '\xFF'));
     r = PlanSoundUpload(SoundUpload::kWriteAll, 0, "", dir.Path(), "1");
     ASSERT_TRUE(r.plan) << r.message;
     EXPECT_EQ(r.plan->offset, 0);
@@ -165,14 +222,19 @@ TEST(SoundUploadPlans, TestSoundsComeFromTheTemporaryFolderAndOtherFormatsAreNam
     test::TempDir dir;
     test::ScopedEnv tmp("TMPDIR", dir.Path());
     std::string wav = Wav8k(300);
-    wav[24] = 0x22;  // 8738 Hz
     test::WriteFile(dir.File("dtmf.wav"), wav);
-    const SoundPlanResult r = PlanSoundUpload(SoundUpload::kDtmf, 0, "", "/nonexistent", "1");
+    SoundPlanResult r = PlanSoundUpload(SoundUpload::kDtmf, 0, "", "/nonexistent", "1");
     ASSERT_TRUE(r.plan) << r.message;
     EXPECT_EQ(r.plan->path, dir.File("dtmf.wav"));
     EXPECT_EQ(r.plan->page, 0xFE0);
     EXPECT_EQ(r.plan->testChainStep, 3);
-    EXPECT_EQ(r.warning, kSoundFormatText);
+    EXPECT_EQ(r.plan->length, 300);
+    wav[24] = 0x22;  // 8738 Hz
+    test::WriteFile(dir.File("dtmf.wav"), wav);
+    r = PlanSoundUpload(SoundUpload::kDtmf, 0, "", "/nonexistent", "1");
+    EXPECT_FALSE(r.plan);
+    EXPECT_EQ(r.message, kSoundFormatText);
+    EXPECT_EQ(r.reason, "the file has 8738 samples per second");
 }
 
 }  // namespace
