@@ -13,6 +13,7 @@
 
 #include "devsim/devsim.h"
 #include "config/door_phone.h"
+#include "config/memory_map.h"
 #include "gui/editors/door_phone_window.h"
 #include "gui/editors/door_window.h"
 #include "gui/editors/editor_screens.h"
@@ -85,6 +86,47 @@ TEST(EditorWindowsGui, WidgetsFollowTheRules) {
     gate2->click();
     EXPECT_FALSE(dtmf->isEnabled());
     EXPECT_FALSE(dtmf->isChecked());
+}
+
+// A door phone found by the launcher opens the door-phone editor; the start
+// read of the simulated device shows in it: the forwarding target enabled
+// with its box, and the blank night hours (255) wrapped to 0.
+TEST(EditorWindowsGui, DoorPhoneEditorShowsTheStartRead) {
+    test::TempDir dir;
+    test::ScopedEnv settings("MORVANE_SETTINGS", dir.File("settings.ini"));
+    test::ScopedEnv devDir("MORVANE_DEV_DIR", dir.Path());  // no system serial ports
+    devsim::Options o;
+    o.typeCode = 'K';
+    o.version = 95;
+    devsim::DeviceModel model(o);
+    model.WriteRange(mm::kForwarding, std::vector<uint8_t>{2});
+    model.WriteRange(mm::kNightStart, std::vector<uint8_t>{0xFF, 0xFF});
+    devsim::PtyDevice device(model);
+    std::string error;
+    ASSERT_TRUE(device.Start(&error)) << error;
+    LauncherEnv env;
+    env.startup.StartDirectory = dir.Path();
+    env.startup.PortOverride = device.SlavePath();
+    env.startup.ComPortItems = MakeComPortItems();
+    Program program(std::move(env));
+    program.Start();
+    Launcher& launcher = program.Core();
+    ASSERT_TRUE(test::WaitFor([&] { return launcher.Controls()["Button5"].enabled; }, 20000));
+    ASSERT_EQ(launcher.DeviceType(), 'K');
+    bool read = false;
+    Connection c = program.Session().Link().Transfer().ReadFinished().Connect([&](bool) { read = true; });
+    launcher.Button5Click();
+    ASSERT_TRUE(test::WaitFor([&] { return read; }, 60000));
+    QWidget* phone = program.Shell().Window("TDPhone1");
+    ASSERT_TRUE(test::WaitFor([&] { return phone->isVisible(); }, 5000));
+    auto* forward = phone->findChild<QComboBox*>(QStringLiteral("ComboBox11"));
+    EXPECT_TRUE(phone->findChild<QCheckBox*>(QStringLiteral("CheckEgyeb2"))->isChecked());
+    EXPECT_TRUE(forward->isEnabled());
+    EXPECT_EQ(forward->currentIndex(), 2);
+    EXPECT_EQ(phone->findChild<QSpinBox*>(QStringLiteral("SpinEdit2"))->value(), 0);
+    EXPECT_EQ(phone->findChild<QSpinBox*>(QStringLiteral("SpinEdit3"))->value(), 0);
+    phone->hide();
+    device.Stop();
 }
 
 // "Elküldés" paints the window red; the module's acknowledgement over the
