@@ -11,6 +11,7 @@
 #include "foundation/settings_store.h"
 #include "foundation/strings.h"
 #include "foundation/settings_values.h"
+#include "config/module_texts.h"
 #include "config/cid_defaults.h"
 #include "foundation/startup.h"
 
@@ -138,9 +139,22 @@ void ConfiguratorSession::ReadPhonebook() {
     rules_.PhonebookRead(phonebook_, commands_);
 }
 
-void ConfiguratorSession::WritePhonebook() {
+bool ConfiguratorSession::WritePhonebook() {
+    // Nothing reaches the module while a row holds what it cannot take.
+    const std::vector<PhonebookFault> faults = CheckPhonebookRows(phonebook_);
+    if (!faults.empty()) {
+        std::string text;
+        for (const PhonebookFault& f : faults) {
+            if (!text.empty()) text += "\n";
+            const std::string row = PhonebookRowCaption(f.row);
+            text += f.number ? NumberRefusal(row) : NameRefusal(row);
+        }
+        view_.Message(text);
+        return false;
+    }
     phonebookBar_ = PhonebookProgress{};
     rules_.PhonebookWrite(commands_);
+    return true;
 }
 
 std::string BackupFileName(int deviceType, int deviceVersion, std::time_t when) {

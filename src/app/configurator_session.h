@@ -45,8 +45,10 @@ public:
     PhonebookGrid& Phonebook() { return phonebook_; }
     PhonebookProgress& PhonebookBar() { return phonebookBar_; }
     // "Kiolvasás" and "Feltöltés" of the SIM phonebook page: the bar from 0.
+    // The write is refused, with a message naming each row and field, when
+    // a row to be written holds a number or name the module cannot take.
     void ReadPhonebook();
-    void WritePhonebook();
+    bool WritePhonebook();
     const std::string& StartDirectory() const { return startDirectory_; }
 
     // What encoding and decoding need beside the pages, from the current

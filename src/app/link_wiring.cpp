@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "config/device_charmap.h"
 #include "config/feature_table.h"
+#include "config/module_texts.h"
 
 namespace morvane {
 
@@ -97,10 +99,15 @@ void LinkFormBinding::ShowFirmwareHint() {
     c.SetVisible(linkctl::FirmwareButton, newFirmwareHint_);
 }
 
+// The names go out in the code page of the device's texts.
 void DeviceLinkCommands::StartPhonebookWrite() {
     std::array<SimCommands::Entry, SimCommands::kEntries + 1> rows{};
     const int last = phonebook_ ? std::min(SimCommands::kEntries, phonebook_->RowCount() - 1) : 0;
-    for (int r = 1; r <= last; ++r) rows[size_t(r)] = {phonebook_->rows[size_t(r)].number, phonebook_->rows[size_t(r)].name};
+    const int type = link_.Engine().Device().DeviceType;
+    for (int r = 1; r <= last; ++r) {
+        const PhonebookRow& row = phonebook_->rows[size_t(r)];
+        rows[size_t(r)] = {row.number, PhonebookNameToModule(row.name, type)};
+    }
     link_.Sim().StartPhonebookWrite(rows);
 }
 
@@ -109,13 +116,17 @@ std::vector<Connection> AttachPhonebook(DeviceLink& link, PhonebookGrid& grid, P
     std::vector<Connection> connections;
     SimCommands& sim = link.Sim();
     connections.push_back(sim.EntryRead().Connect(
-        [&grid](int row, const std::string& index, const std::string& number, const std::string& name) {
+        [&grid, &form](int row, const std::string& index, const std::string& number, const std::string& name) {
             if (row < 1 || row > SimCommands::kEntries) return;
-            // The grid ends after the row just read.
+            // The grid ends after the row just read. The module's texts are
+            // in the code page of the device's texts.
             grid.rows.resize(size_t(row) + 1);
-            grid.rows[size_t(row)] = PhonebookRow{index, number, name};
+            grid.rows[size_t(row)] = PhonebookRow{Cp1250ToUtf8(index), Cp1250ToUtf8(number),
+                                                  PhonebookNameFromModule(name, form.DeviceType)};
         }));
     connections.push_back(sim.PhonebookProgress().Connect([&progress] { ++progress.position; }));
+    connections.push_back(sim.PhonebookRowRefused().Connect(
+        [&progress](int row, const std::string& answer) { progress.refused.emplace_back(row, answer); }));
     connections.push_back(sim.PhonebookRowShown().Connect([&progress](int row) { progress.currentRow = row; }));
     connections.push_back(sim.PhonebookDone().Connect([&form](bool) {
         ControlSet& c = form.Controls();

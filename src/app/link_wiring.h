@@ -4,6 +4,7 @@
 // commands the pages start on the link.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/configurator.h"
@@ -72,6 +73,8 @@ struct PhonebookProgress {
     int position = 0;
     int max = SimCommands::kEntries;
     int currentRow = 0;  // the grid row the write is at
+    // Rows the module refused during the write, with its answer.
+    std::vector<std::pair<int, std::string>> refused;
 };
 std::vector<Connection> AttachPhonebook(DeviceLink& link, PhonebookGrid& grid, PhonebookProgress& progress,
                                         Configurator& form);

@@ -2,10 +2,52 @@
 #include "foundation/language.h"
 
 #include "config/device_charmap.h"
+#include "config/module_texts.h"
 #include "foundation/strings.h"
 #include "link/frames.h"
 
 namespace morvane {
+
+namespace {
+
+// Puts the field's name in place of "%1".
+std::string WithField(std::string text, const std::string& field) {
+    const size_t at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, field);
+    return text;
+}
+
+// A caption without the colon that ends it on its window.
+std::string FieldName(std::string caption) {
+    while (!caption.empty() && (caption.back() == ':' || caption.back() == ' ')) caption.pop_back();
+    return caption;
+}
+
+}  // namespace
+
+std::string NumberRefusal(const std::string& field) {
+    return WithField(Tr("GsmTexts|NumberRefused",
+                        "%1: a number may hold only digits, a leading \"+\" and the dial characters * # p w."),
+                     field);
+}
+
+std::string NameRefusal(const std::string& field) {
+    return WithField(Tr("GsmTexts|NameRefused", "%1: a name may hold no control characters and no quotation marks."),
+                     field);
+}
+
+std::string PhonebookRowCaption(int row) {
+    return WithField(Tr("GsmTexts|PhonebookRow", "Phonebook row %1"), std::to_string(row));
+}
+
+std::string RefusedRowsText(const std::vector<std::pair<int, std::string>>& refused) {
+    std::string rows;
+    for (const auto& [row, answer] : refused) {
+        if (!rows.empty()) rows += ", ";
+        rows += std::to_string(row) + " (" + answer + ")";
+    }
+    return WithField(Tr("GsmTexts|RowsRefused", "The module refused these phonebook rows: %1"), rows);
+}
 
 bool VolteAllowed(int deviceVersion, int firmwareSubNumber) {
     return (deviceVersion == 94 && firmwareSubNumber >= 9) || deviceVersion >= 95;
@@ -23,7 +65,7 @@ bool ServiceCommands::SimPinOff() {
 }
 
 bool ServiceCommands::SimPinOff(const std::string& pin) {
-    if (Utf8Length(pin) != 4) {
+    if (!ValidSimPin(pin)) {
         view_.Message(MessageText(Msg::InvalidPinCode));
         return false;
     }
@@ -45,6 +87,10 @@ bool ServiceCommands::VoiceCallTest() {
 }
 
 bool ServiceCommands::Call(const std::string& number, bool voice) {
+    if (!ValidModuleNumber(number)) {
+        view_.Message(NumberRefusal(MessageText(Msg::PhoneNumber)));
+        return false;
+    }
     if (voice) link_.Sim().StartVoiceCall(number);
     else link_.Sim().StartDataCall(number);
     return true;
@@ -62,6 +108,10 @@ bool ServiceCommands::SmsTest(const std::string& menuCaption) {
 
 bool ServiceCommands::Sms(const std::string& number) {
     if (number.empty()) return false;
+    if (!ValidModuleNumber(number)) {
+        view_.Message(NumberRefusal(MessageText(Msg::PhoneNumber)));
+        return false;
+    }
     link_.Sim().StartSms(number, TestSmsText);
     return true;
 }
@@ -75,6 +125,10 @@ void ServiceCommands::ModuleInfo() { link_.Identify().StartModuleInfo(); }
 bool ServiceCommands::ServiceCentre(const std::string& number) {
     if (number.empty()) {
         view_.Message("Hiba, nincs megadva a telefonszám");
+        return false;
+    }
+    if (!ValidModuleNumber(number)) {
+        view_.Message(NumberRefusal(FieldName(Tr("TSMSk|SMS központ száma:", "SMS központ száma:"))));
         return false;
     }
     link_.Sim().StartServiceCentre(number);

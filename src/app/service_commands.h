@@ -5,6 +5,8 @@
 // command does (through GSM modem mode, directly or by the link timer).
 // The window's menu items and the command-line tool both call these.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/configurator.h"
 #include "config/config_image.h"
@@ -25,10 +27,12 @@ public:
 
     // Each returns true when its sequence started.
     bool SimPinOff();                               // "SIM PIN kód kikapcsolása"
-    bool SimPinOff(const std::string& pin);         // the PIN given: refused unless four characters
+    bool SimPinOff(const std::string& pin);         // the PIN given: refused unless four digits
     bool DataCallTest();                            // "Adathívás test"
     bool VoiceCallTest();                           // "Voice hívás test"
     bool SmsTest(const std::string& menuCaption);   // "SMS test"
+    // The numbers are refused, with a message, unless the module can take
+    // them (a dial number of digits, a leading "+" and * # p w).
     bool Call(const std::string& number, bool voice);
     bool Sms(const std::string& number);
     void Imei();                                    // "IMEI number"
@@ -67,6 +71,14 @@ private:
     const ConfigImage& image_;
     View& view_;
 };
+
+// Refusals of texts the GSM module cannot take, naming the field (a
+// window's field caption, "Phonebook row 7"), in the current language.
+std::string NumberRefusal(const std::string& field);
+std::string NameRefusal(const std::string& field);
+std::string PhonebookRowCaption(int row);
+// The rows of a phonebook write the module refused, with its answers.
+std::string RefusedRowsText(const std::vector<std::pair<int, std::string>>& refused);
 
 // The VoLTE command is offered from firmware 9.4.9 (version 94, sub-number
 // at least 9) and on every version from 95.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace morvane {
 
@@ -14,6 +15,18 @@ constexpr char kQuote = '"';
 bool EndsWithOk(std::span<const uint8_t> rx) {
     const size_t n = rx.size();
     return n >= 4 && rx[n - 4] == 'O' && rx[n - 3] == 'K' && rx[n - 2] == '\r' && rx[n - 1] == '\n';
+}
+
+// The module's final result when it is an error ("ERROR", "+CME ERROR: n",
+// "+CMS ERROR: n"): the last line of what arrived.
+std::optional<std::string> EndsWithError(std::span<const uint8_t> rx) {
+    const size_t n = rx.size();
+    if (n < 2 || rx[n - 2] != '\r' || rx[n - 1] != '\n') return std::nullopt;
+    size_t start = n - 2;
+    while (start > 0 && rx[start - 1] != '\n') --start;
+    const std::string line(rx.begin() + std::ptrdiff_t(start), rx.end() - 2);
+    if (line == "ERROR" || line.starts_with("+CME ERROR") || line.starts_with("+CMS ERROR")) return line;
+    return std::nullopt;
 }
 
 bool Holds(std::span<const uint8_t> rx, size_t offset, const char* text) {
@@ -137,12 +150,13 @@ bool SimCommands::Reply(int txCel) {
         }
         return true;
     case kPhonebookWrite:
+        // A row the module refuses is reported with its answer; the write
+        // goes on with the next row as after an "OK".
         if (EndsWithOk(rx)) {
-            ++index_;
-            if (index_ <= kEntries) rowShown_(index_);
-            progress_();
-            engine_.ClearReceive();
-            engine_.SequencerStep();
+            NextWrittenEntry();
+        } else if (const std::optional<std::string> error = EndsWithError(rx)) {
+            rowRefused_(index_, *error);
+            NextWrittenEntry();
         }
         return true;
     case kServiceCentre:
@@ -176,6 +190,14 @@ bool SimCommands::Reply(int txCel) {
     default:
         return false;
     }
+}
+
+void SimCommands::NextWrittenEntry() {
+    ++index_;
+    if (index_ <= kEntries) rowShown_(index_);
+    progress_();
+    engine_.ClearReceive();
+    engine_.SequencerStep();
 }
 
 void SimCommands::EndRead() {

@@ -76,6 +76,9 @@ public:
     // A phonebook read or write ended: the progress bar goes, the buttons
     // come back. true for a read.
     Signal<bool>& PhonebookDone() { return done_; }
+    // The module refused the entry at this index with this answer ("ERROR",
+    // "+CME ERROR: n"); the write goes on with the next row.
+    Signal<int, const std::string&>& PhonebookRowRefused() { return rowRefused_; }
     // The SMS key window's notice ("Sikeres bejegyzés").
     Signal<const std::string&>& ServiceCentreNotice() { return centreNotice_; }
     // The PIN removal ended: true when the PIN was taken and removed.
@@ -89,6 +92,8 @@ private:
     // returns the offset after the last field taken.
     size_t TakeEntry(size_t colon, size_t end);
     void EndRead();
+    // The write moves to the entry after the one just answered.
+    void NextWrittenEntry();
     void PinCountdown();
 
     LinkEngine& engine_;
@@ -105,6 +110,7 @@ private:
     Signal<> progress_;
     Signal<int> rowShown_;
     Signal<bool> done_;
+    Signal<int, const std::string&> rowRefused_;
     Signal<const std::string&> centreNotice_;
     Signal<bool> pinDone_;
 };

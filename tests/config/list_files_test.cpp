@@ -1,4 +1,5 @@
 #include "config/list_files.h"
+#include "config/module_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,50 @@ struct NumberListFixture {
         (*image)[NumberListRowOffset(2) + 14] = 0x7F;  // ignored: no number
     }
 };
+
+// What a phonebook write sends for a name, and what the module's copy reads
+// back as: the device's code page (its substitutions differ by type), cut
+// at 16 characters.
+TEST(PhonebookFileTest, NamesForTheModule) {
+    struct Case {
+        int type;
+        std::string name, bytes, readBack;
+    };
+    const Case cases[] = {
+        {'H', "áéóíÉ", "\xE0\xE8\xF2\xEC\xC9", "áéóíÉ"},
+        {'N', "áüÖ", "\x7F\x7E\xDC", "áüÖ"},
+        {'N', "…", "\x85", "é"},  // the ellipsis has the code of "é" there
+        {'H', "…", "\x85", "…"},
+        {'H', "Seventeen letters", "Seventeen letter", "Seventeen letter"},
+        {'H', "Zoë 日", "Zo\xEB ?", "Zoë ?"},
+    };
+    PhonebookGrid grid;
+    grid.rows.resize(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PhonebookNameToModule(c.name, c.type), c.bytes);
+        EXPECT_EQ(PhonebookNameFromModule(c.bytes, c.type), c.readBack);
+        grid.rows.assign(2, PhonebookRow{});
+        grid.rows[1] = {"", "0630", c.name};
+        const auto changes = ChangedPhonebookNames(grid, c.type);
+        EXPECT_EQ(changes.size(), c.readBack == c.name ? 0u : 1u);
+    }
+}
+
+// Only rows a write sends are checked: rows with a number, up to 250.
+TEST(PhonebookFileTest, RowsTheModuleCannotTake) {
+    PhonebookGrid grid;
+    grid.rows.assign(253, PhonebookRow{});
+    grid.rows[1] = {"", "+3630*31#p1w2", "Anna"};
+    grid.rows[2] = {"", "", "no number\r"};
+    grid.rows[3] = {"", "06 30", "Bela"};
+    grid.rows[4] = {"", "0630+1", "Cili\"x"};
+    grid.rows[5] = {"", "0630", "tab\there"};
+    grid.rows[251] = {"", "\x1a", "\r"};
+    std::vector<std::pair<int, bool>> faults;
+    for (const PhonebookFault& f : CheckPhonebookRows(grid)) faults.emplace_back(f.row, f.number);
+    EXPECT_EQ(faults, (std::vector<std::pair<int, bool>>{{3, true}, {4, true}, {4, false}, {5, false}}));
+}
 
 TEST(NumberListFileTest, CsvWrite) {
     TempDir dir;

@@ -3,6 +3,7 @@
 // module's answers, and the ends of each sequence.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,7 @@ TEST(SimCommandsTest, PinRemoval) {
         EXPECT_EQ(h.view.messages, std::vector<std::string>{"PIN CODE ERROR"});
         EXPECT_EQ(h.link.TxCel(), 0);
     }
-    for (const char* pin : {"123", "12345", ""}) {
+    for (const char* pin : {"123", "12345", "", "12a4", "12\r4", "\"12\""}) {
         SCOPED_TRACE(pin);
         Link h;
         ServiceCommands service(h.link, h.form, h.image, h.view);
@@ -142,6 +143,40 @@ TEST(SimCommandsTest, ServiceCentreAndTestMessages) {
     v.link.Sim().StartVoiceCall("1234");
     v.RunToIdle();
     EXPECT_EQ(v.Requests(), WithEntry({"ATD1234;\r"}));
+}
+
+// A number the module cannot take as it is (a CR or Ctrl-Z would end its
+// command early, a quote its argument) never reaches the line; the message
+// names the field.
+TEST(SimCommandsTest, NumbersTheModuleCannotTakeAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<bool(ServiceCommands&)> start;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"data call", [](ServiceCommands& s) { return s.Call("06901\rATD06902", false); }, "Phone number"},
+        {"voice call", [](ServiceCommands& s) { return s.Call("", true); }, "Phone number"},
+        {"sms", [](ServiceCommands& s) { return s.Sms("069\"01"); }, "Phone number"},
+        {"sms dial text", [](ServiceCommands& s) { return s.Sms("06901\x1a"); }, "Phone number"},
+        {"centre", [](ServiceCommands& s) { return s.ServiceCentre("+36 20"); }, "SMS service number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Link h;
+        ServiceCommands service(h.link, h.form, h.image, h.view);
+        EXPECT_FALSE(c.start(service));
+        h.RunToIdle();
+        EXPECT_TRUE(h.sent.empty());
+        ASSERT_EQ(h.view.messages.size(), 1u);
+        EXPECT_TRUE(h.view.messages[0].starts_with(std::string(c.field) + ": ")) << h.view.messages[0];
+    }
+    // Dial characters and a leading "+" are numbers.
+    Link h;
+    ServiceCommands service(h.link, h.form, h.image, h.view);
+    EXPECT_TRUE(service.Call("+3630*31#p1w2", true));
+    h.RunToIdle();
+    EXPECT_EQ(h.Requests(), WithEntry({"ATD+3630*31#p1w2;\r"}));
 }
 
 TEST(SimCommandsTest, BalanceTextFromOffset29) {
