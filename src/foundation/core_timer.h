@@ -4,6 +4,8 @@
 // the tests) owns the real clock and calls Fire() when the interval elapses.
 // Setting the interval or enabling restarts the countdown, as a window
 // toolkit's timer does.
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -45,5 +47,29 @@ private:
     int interval_;
     bool enabled_;
 };
+
+// For test runs only: MORVANE_TEST_TICK_SCALE=N, a whole number from 2 to
+// 100, makes a host run its timers N times faster, so that a test that only
+// waits for ticks does not sit through real seconds. Any other value, or
+// none, keeps the real intervals: programs in normal use never see it. The
+// hosts read it once, when they start.
+inline int TestTickScale() {
+    const char* v = std::getenv("MORVANE_TEST_TICK_SCALE");
+    const std::string text = v ? v : "";
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return 1;
+    const int n = std::atoi(text.c_str());
+    return n >= 2 && n <= 100 ? n : 1;
+}
+
+// Ticks this short are never scaled: they are the waits of the fast line
+// rate, which must stay as long as a device needs to answer.
+inline constexpr int kUnscaledTickMs = 5;
+
+// The interval a host runs a timer at, under the scale (never below 1 ms).
+inline int HostIntervalMs(int intervalMs, int scale) {
+    intervalMs = std::max(1, intervalMs);
+    if (scale <= 1 || intervalMs <= kUnscaledTickMs) return intervalMs;
+    return std::max(1, intervalMs / scale);
+}
 
 }  // namespace morvane

@@ -12,13 +12,13 @@ namespace morvane {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-std::chrono::milliseconds IntervalOf(const CoreTimer& t) {
-    return std::chrono::milliseconds(std::max(1, t.Interval()));
-}
 }  // namespace
 
-PollLoop::PollLoop() : self_(std::make_shared<PollLoop*>(this)) {}
+PollLoop::PollLoop() : tickScale_(TestTickScale()), self_(std::make_shared<PollLoop*>(this)) {}
+
+std::chrono::milliseconds PollLoop::IntervalOf(const CoreTimer& t) const {
+    return std::chrono::milliseconds(HostIntervalMs(t.Interval(), tickScale_));
+}
 
 PollLoop::~PollLoop() = default;  // the timers' hooks see self_ expire and do nothing
 

@@ -2,7 +2,8 @@
 // A small event loop for hosts without a window toolkit: the command-line
 // tool and the tests. It fires CoreTimers at their intervals and watches the
 // descriptors of serial ports, calling TAsynComm32::HandleIo on this thread,
-// and of other readers (the relay's HTTP results).
+// and of other readers (the relay's HTTP results). Under the test-only tick
+// scale (core_timer.h) its timers run faster; its own time limits do not.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -44,10 +45,13 @@ private:
         std::function<void()> previousOnChanged;  // the hook that was there before ours
     };
     void Rearm(TimerEntry& entry);
+    std::chrono::milliseconds IntervalOf(const CoreTimer& timer) const;
     bool Step(std::chrono::steady_clock::time_point until);
 
     TimerEntry* Find(CoreTimer* timer);
 
+    // The test-only tick scale (TestTickScale), read when the loop is made.
+    int tickScale_ = 1;
     std::vector<TimerEntry> timers_;
     std::vector<TAsynComm32*> ports_;
     struct Reader {

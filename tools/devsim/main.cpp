@@ -5,6 +5,7 @@
 // the memory to the --save file. With --exit-with-parent it also stops when
 // the program that started it ends.
 #include "devsim/devsim.h"
+#include "devsim/sample_config.h"
 #include "devsim/tool_main.h"
 
 #include <signal.h>
@@ -39,6 +40,8 @@ void Usage(FILE* f) {
         "  --save FILE        write the memory there at exit and on SIGUSR1\n"
         "  --log FILE         one line per request: time, name, bytes\n"
         "  --no-sample        no sample log records, signal history, bus modules or phonebook entries\n"
+        "  --sample-config    start with a sample configuration: phone numbers, input texts,\n"
+        "                     customer data and a server (also MORVANE_DEVSIM_SAMPLE_CONFIG=1)\n"
         "Event log and signal history:\n"
         "  --log-records FILE the event log from a text file, one record a line from record 0:\n"
         "                     code;YYMMDDhhmmss;signal;network;note  or  hex:<the record's bytes>\n"
@@ -100,6 +103,10 @@ int main(int argc, char** argv) {
     bool wifiNetworksGiven = false;
     int baud = 0;
     bool seeded = false;
+    // The programs' --sim option starts this program with the type only; the
+    // environment asks for the sample configuration there.
+    const char* sampleEnv = std::getenv("MORVANE_DEVSIM_SAMPLE_CONFIG");
+    bool sampleConfig = sampleEnv && std::strcmp(sampleEnv, "1") == 0;
 
     simtool::Args args("devsim", argc, argv);
     while (args.Next()) {
@@ -128,6 +135,8 @@ int main(int argc, char** argv) {
             logFile = value();
         } else if (arg == "--no-sample") {
             options.sampleData = false;
+        } else if (arg == "--sample-config") {
+            sampleConfig = true;
         } else if (arg == "--log-records") {
             logRecordsFile = value();
         } else if (arg == "--empty-log") {
@@ -281,6 +290,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "devsim: seed %llu\n", static_cast<unsigned long long>(options.seed));
 
     DeviceModel model(options);
+    if (sampleConfig) FillSampleConfiguration(model);
     if (!memoryFile.empty()) {
         std::string error;
         if (!model.Load(memoryFile, &error)) {

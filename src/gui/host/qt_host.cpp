@@ -47,7 +47,7 @@ QString ColorName(uint32_t rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rg
 
 QtTimerBinding::QtTimerBinding(CoreTimer& timer, std::function<void()> afterFire, QObject* parent)
     : QObject(parent), timer_(timer), qtimer_(new QTimer(this)), previous_(timer.OnChanged),
-      afterFire_(std::move(afterFire)) {
+      afterFire_(std::move(afterFire)), tickScale_(TestTickScale()) {
     qtimer_->setTimerType(Qt::PreciseTimer);
     connect(qtimer_, &QTimer::timeout, this, [this] {
         std::weak_ptr<bool> alive = alive_;
@@ -75,7 +75,7 @@ int QtTimerBinding::IntervalMs() const { return qtimer_->interval(); }
 // A change of interval or enabling restarts the countdown.
 void QtTimerBinding::Sync() {
     if (timer_.Enabled()) {
-        qtimer_->start(std::max(1, timer_.Interval()));
+        qtimer_->start(HostIntervalMs(timer_.Interval(), tickScale_));
     } else {
         qtimer_->stop();
     }

@@ -24,7 +24,8 @@ namespace morvane {
 
 // Runs one CoreTimer on a QTimer: interval and enabled state follow the
 // core, a timeout calls Fire(). The timer's previous OnChanged hook is kept
-// and restored when the binding ends.
+// and restored when the binding ends. Under the test-only tick scale
+// (core_timer.h) the QTimer runs faster than the core's interval.
 class QtTimerBinding : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ private:
     QTimer* qtimer_;
     std::function<void()> previous_;
     std::function<void()> afterFire_;
+    int tickScale_ = 1;  // read when the binding is made
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
