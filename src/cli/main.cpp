@@ -48,7 +48,8 @@ const char* kUsage =
     "  signal --csv FILE                   the signal strength history, one value per line\n"
     "  account login                       the relay account's devices, one mac=... place=... line each\n"
     "  firmware [--image FILE] [--force] [--verify]\n"
-    "                                      update the device firmware (exit 7: nothing to do)\n"
+    "                                      update the device firmware after a confirmation (--yes)\n"
+    "                                      (exit 7: nothing to do; 6: not confirmed)\n"
     "  sound upload SLOT FILE              a sound into the device (SLOT: 1..7, siren, dtmf, menu, all)\n"
     "  sound read-all --out FILE           the whole sound memory into a file";
 

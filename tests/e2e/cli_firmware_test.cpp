@@ -2,21 +2,33 @@
 // pseudo-terminal: a framed download of a synthetic image into the device's
 // memory from page 0x3E00 with the FPGA start and the identity read after
 // it, acknowledgements lost or damaged on the way, a device that stops
-// answering, the legacy transfer's 255 blocks, the read-back check, images
-// refused before anything is sent and the exit status 7 of a device whose
-// firmware is not older than the image; the sound slots, "Write ALL" and
-// "Read ALL".
+// answering, the legacy transfer's 255 blocks and its stop at a missing or
+// wrong block index, the read-back check, the confirmation, a stop signal in
+// the middle, images and folders refused before anything is sent and the
+// exit status 7 of a device whose firmware is not older than the image or
+// that takes none; the sound slots, "Write ALL" and "Read ALL".
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "foundation/sim_process.h"
 #include "support/test_support.h"
+
+extern char** environ;
 
 namespace morvane {
 namespace {
@@ -112,7 +124,7 @@ TEST_F(CliFirmware, FramedDownloadLeavesTheImageFromPage3E00ThenStartsTheFpga) {
     const std::string image = SyntheticImage(1);
     PutSlot(1, image);  // kind 10 with firmware 93 or later
     StartDevice({"--type", "H", "--version", "93"});
-    const test::ProgramResult r = Cli({"firmware"});
+    const test::ProgramResult r = Cli({"firmware", "--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "processor=J10/ Tarvex GSM firmware=93 hardware=72 boot=3\ndone\n");
     const std::string mem = Memory();
@@ -135,7 +147,7 @@ TEST_F(CliFirmware, LostOrDamagedAcknowledgementsGetTheSameBlockAgain) {
     const std::string image = SyntheticImage(2);
     PutSlot(1, image);
     StartDevice({"--type", "H", "--version", "93", "--drop-ack", "0.03", "--corrupt-ack", "0.03"});
-    const test::ProgramResult r = Cli({"firmware"});
+    const test::ProgramResult r = Cli({"firmware", "--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string mem = Memory();
     EXPECT_EQ(mem.substr(kImageBase, kImageSize), image);
@@ -151,7 +163,7 @@ TEST_F(CliFirmware, ADeviceThatStopsAnsweringEndsWithErrorCommunication) {
     PutSlot(1, SyntheticImage(3));
     // probe, version read, identification, speed switch and 20 blocks are answered.
     StartDevice({"--type", "H", "--version", "93", "--silent-after", "24"});
-    const test::ProgramResult r = Cli({"--trace", dir.File("trace.txt"), "firmware"});
+    const test::ProgramResult r = Cli({"--trace", dir.File("trace.txt"), "firmware", "--yes"});
     EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_NE(r.err.find("ERROR communication!"), std::string::npos) << r.err;
     EXPECT_TRUE(Requests("FPGA start").empty());
@@ -179,7 +191,7 @@ TEST_F(CliFirmware, LegacyTransferSends255BlocksThenStartsTheFpga) {
     const std::string image = SyntheticImage(4);
     PutSlot(6, image);  // kind 10 below firmware 93
     StartDevice({"--type", "H", "--version", "80"});
-    const test::ProgramResult r = Cli({"firmware", "--verify"});
+    const test::ProgramResult r = Cli({"firmware", "--verify", "--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Requests("legacy transfer start"), std::vector<std::string>{"00 FA 3E 00 C8 37"});
     EXPECT_EQ(Requests("raw block").size(), 255u);
@@ -192,7 +204,7 @@ TEST_F(CliFirmware, LegacyTransferSends255BlocksThenStartsTheFpga) {
 TEST_F(CliFirmware, VerifyReadsThePagesBackBeforeTheFpgaStart) {
     PutSlot(1, SyntheticImage(5));
     StartDevice({"--type", "H", "--version", "93"});
-    const test::ProgramResult r = Cli({"firmware", "--verify"});
+    const test::ProgramResult r = Cli({"firmware", "--verify", "--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> names = Names();
     const auto lastRead = std::find(names.rbegin(), names.rend(), "page read");
@@ -202,16 +214,143 @@ TEST_F(CliFirmware, VerifyReadsThePagesBackBeforeTheFpgaStart) {
     EXPECT_EQ(Requests("page read").size(), 512u);
 }
 
+// Every row of the processor table compares the image with the device's
+// firmware: a Tarvex and a 4G device whose firmware is newer than the image.
 TEST_F(CliFirmware, NoNewerImageExitsSevenUnlessForced) {
-    PutSlot(1, SyntheticImage(6));
-    StartDevice({"--type", "H", "--version", "96"});
+    const struct {
+        const char* type;
+        const char* version;
+        int slot;
+    } cases[] = {{"H", "96", 1}, {"N", "97", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        PutSlot(c.slot, SyntheticImage(6));
+        StartDevice({"--type", c.type, "--version", c.version});
+        test::ProgramResult r = Cli({"firmware", "--yes"});
+        EXPECT_EQ(r.status, 7) << r.err;
+        EXPECT_NE(r.err.find("Nincs elérhető új Firmware!"), std::string::npos) << r.err;
+        EXPECT_TRUE(Requests("page write").empty());
+        r = Cli({"firmware", "--force", "--yes"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("the image is not newer"), std::string::npos) << r.err;
+        EXPECT_EQ(Requests("page write").size(), 512u);
+        sim.Stop();
+        std::remove(dir.File("device.log").c_str());
+    }
+}
+
+// The device is told what it gets before anything is sent, and the
+// download waits for the answer as a write does.
+TEST_F(CliFirmware, TheDownloadIsConfirmedAfterSayingWhatGoesWhere) {
+    PutSlot(1, SyntheticImage(9));
+    StartDevice({"--type", "H", "--version", "93"});
     test::ProgramResult r = Cli({"firmware"});
-    EXPECT_EQ(r.status, 7) << r.err;
-    EXPECT_NE(r.err.find("Nincs elérhető új Firmware!"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 6) << r.err;
+    const std::string said = "firmware: the Tarvex image 9.5.10 (" + dir.File("fw/slot1.hex") + ") for the device on " +
+                             sim.PortPath() + ", which reports firmware 93\n";
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("standard input is not a terminal; use --yes"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "processor=J10/ Tarvex GSM firmware=93 hardware=72 boot=3\n");
     EXPECT_TRUE(Requests("page write").empty());
-    r = Cli({"firmware", "--force"});
+    EXPECT_TRUE(Requests("speed switch").empty());
+    r = Cli({"firmware", "--yes"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Requests("page write").size(), 512u);
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+}
+
+// The raw transfer stops at the first block whose index does not come or
+// is wrong: no block after it and no FPGA start, "ERROR communication!"
+// well within --timeout.
+TEST_F(CliFirmware, LegacyTransferStopsAtAMissingOrWrongBlockIndex) {
+    const struct {
+        std::vector<std::string> fault;
+        const char* logged;  // the device's log line of the fault
+        int answered;        // raw blocks answered before it
+    } cases[] = {
+        // probe, version read, identification and transfer start, then 46 blocks
+        {{"--silent-after", "50"}, "unanswered (silent) raw block", 46},
+        // every block but the last
+        {{"--silent-after", "258"}, "unanswered (silent) raw block", 254},
+        {{"--drop-ack", "0.05"}, "acknowledgement dropped", -1},
+        {{"--corrupt-ack", "0.05"}, "acknowledgement damaged", -1},
+    };
+    PutSlot(6, SyntheticImage(10));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault[0] + " " + c.fault[1]);
+        std::vector<std::string> args = {"--type", "H", "--version", "80"};
+        args.insert(args.end(), c.fault.begin(), c.fault.end());
+        StartDevice(args);
+        const auto start = std::chrono::steady_clock::now();
+        const test::ProgramResult r = Cli({"firmware", "--yes"});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
+        EXPECT_EQ(r.status, 4) << r.err;
+        EXPECT_NE(r.err.find("ERROR communication!"), std::string::npos) << r.err;
+        sim.Stop();
+        EXPECT_TRUE(Requests("FPGA start").empty());
+        const std::vector<std::string> names = Names();
+        const auto fault = std::find(names.begin(), names.end(), c.logged);
+        ASSERT_NE(fault, names.end());
+        for (auto it = fault + 1; it != names.end(); ++it) {
+            EXPECT_NE(*it, "raw block");
+            EXPECT_NE(*it, "unanswered (silent) raw block");
+        }
+        if (c.answered >= 0) {
+            EXPECT_EQ(Requests("raw block").size(), size_t(c.answered));
+        }
+        std::remove(dir.File("device.log").c_str());
+    }
+}
+
+// Ctrl-C or SIGTERM in the middle of the blocks: the tool stops sending,
+// says what the device holds and ends with status 4.
+TEST_F(CliFirmware, ASignalStopsTheDownloadAndSaysWhatTheDeviceHolds) {
+    PutSlot(6, SyntheticImage(11));
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGTERM");
+        // Framed blocks without the speed switch, acknowledged at 300 baud.
+        StartDevice({"--type", "H", "--version", "85", "--baud", "300"});
+        const std::string err = dir.File("err.txt");
+        const std::vector<std::string> args = {test::BinDir() + "/morvane-cli", "--port", sim.PortPath(), "--timeout",
+                                               "10", "firmware", "--yes"};
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<std::string> env = test::ProgramEnv(dir);
+        env.push_back("MORVANE_FIRMWARE_DIR=" + dir.File("fw"));
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Requests("page write").size() < 20 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 4);
+        const std::string text = test::ReadFile(err);
+        const std::string tail = " of 512; the device holds a partial image: run firmware again before restarting it\n";
+        const size_t at = text.find(": interrupted at block ");
+        ASSERT_NE(at, std::string::npos) << text;
+        ASSERT_NE(text.find(tail), std::string::npos) << text;
+        const int block = std::stoi(text.substr(at + 23));
+        EXPECT_GE(block, 19);
+        EXPECT_LT(block, 512);
+        sim.Stop();
+        // Nothing after the block that was on its way.
+        EXPECT_LE(Requests("page write").size(), size_t(block) + 1);
+        EXPECT_TRUE(Requests("FPGA start").empty());
+        std::remove(dir.File("device.log").c_str());
+    }
 }
 
 TEST_F(CliFirmware, ImagesThatAreNotWholeAreRefusedBeforeAnythingIsSent) {
@@ -234,12 +373,61 @@ TEST_F(CliFirmware, ImagesThatAreNotWholeAreRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(Requests("legacy transfer start").empty());
 }
 
-TEST_F(CliFirmware, AKindWithoutImageSendsNothing) {
+// A processor whose kind names no image, or that takes no firmware at all
+// ("FAULT FIRMWARE"), gets nothing, also when an image is given.
+TEST_F(CliFirmware, AKindWithoutImageSendsNothingWhateverTheImage) {
     PutSlot(1, SyntheticImage(8));
-    StartDevice({"--type", "L", "--version", "93", "--processor", "10,76,93,1"});
-    const test::ProgramResult r = Cli({"firmware"});
-    EXPECT_EQ(r.status, 7) << r.err;
-    EXPECT_NE(r.err.find("no firmware image"), std::string::npos) << r.err;
+    test::WriteFile(dir.File("given.hex"), HexText(SyntheticImage(8)));
+    const struct {
+        const char* type;
+        const char* processor;
+        const char* error;
+    } cases[] = {{"L", "10,76,93,1", "no firmware image"}, {"H", "11,72,93,3", "FAULT FIRMWARE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.processor);
+        StartDevice({"--type", c.type, "--version", "93", "--processor", c.processor});
+        for (const bool given : {false, true}) {
+            std::vector<std::string> args = {"firmware", "--yes"};
+            if (given) args.insert(args.end(), {"--image", dir.File("given.hex")});
+            const test::ProgramResult r = Cli(args);
+            EXPECT_EQ(r.status, 7) << r.err;
+            EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        }
+        sim.Stop();
+        EXPECT_TRUE(Requests("page write").empty());
+        EXPECT_TRUE(Requests("legacy transfer start").empty());
+        EXPECT_TRUE(Requests("FPGA start").empty());
+        std::remove(dir.File("device.log").c_str());
+    }
+}
+
+// A firmware folder whose files are not plain files of a bounded size, or
+// whose manifest has a malformed line, is refused before the port is used.
+TEST_F(CliFirmware, FolderInputsThatCannotBeTrustedAreRefused) {
+    StartDevice({"--type", "H", "--version", "93"});
+    ASSERT_EQ(::mkfifo(dir.File("fw/slot1.hex").c_str(), 0600), 0);
+    test::ProgramResult r = Cli({"firmware", "--yes"}, 30000);
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("slot1.hex: not a regular file"), std::string::npos) << r.err;
+    std::remove(dir.File("fw/slot1.hex").c_str());
+    ASSERT_EQ(::symlink("/dev/zero", dir.File("fw/slot1.hex").c_str()), 0);
+    r = Cli({"firmware", "--yes"}, 30000);
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("slot1.hex: not a regular file"), std::string::npos) << r.err;
+    for (const char* manifest : {"Tarvex;;\n", "Tarvex;9.5.10;abc\n"}) {
+        SCOPED_TRACE(manifest);
+        test::WriteFile(dir.File("fw/versions.txt"), manifest);
+        r = Cli({"firmware", "--yes"}, 30000);
+        EXPECT_EQ(r.status, 5) << r.err;
+        EXPECT_NE(r.err.find("versions.txt line 1: "), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    std::remove(dir.File("fw/versions.txt").c_str());
+    ASSERT_EQ(::mkfifo(dir.File("fw/versions.txt").c_str(), 0600), 0);
+    r = Cli({"firmware", "--yes"}, 30000);
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("versions.txt: not a regular file"), std::string::npos) << r.err;
+    sim.Stop();
     EXPECT_TRUE(Requests("page write").empty());
 }
 
@@ -298,10 +486,11 @@ TEST_F(CliFirmware, AFileWithoutDataTagSendsNothing) {
     EXPECT_EQ(r.status, 5);
     EXPECT_NE(r.err.find("Rossz formátum"), std::string::npos) << r.err;
     EXPECT_TRUE(Requests("page write").empty());
-    // Another rate is sent, with the device's format named.
+    // Another rate is refused, with the device's format named.
     r = Cli({"sound", "upload", "3", dir.File("other.wav")});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 5) << r.err;
     EXPECT_NE(r.err.find("Hangfájl formátuma: 8Khz, 8bit, mono, PCM"), std::string::npos) << r.err;
+    EXPECT_TRUE(Requests("page write").empty());
 }
 
 TEST_F(CliFirmware, LegacySoundUploadCountsTheBlocks) {
