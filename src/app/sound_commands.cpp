@@ -1,11 +1,14 @@
 #include "app/sound_commands.h"
 
+#include "config/config_files.h"
 #include "config/voice_slots.h"
 
 namespace morvane {
 
 SoundCommands::SoundCommands(DeviceLink& link, Configurator& form, View& view, std::string startDirectory)
-    : link_(link), form_(form), view_(view), startDir_(std::move(startDirectory)) {}
+    : link_(link), form_(form), view_(view), startDir_(std::move(startDirectory)) {
+    ended_ = link_.Sound().Ended().Connect([this] { ReadAllEnded(); });
+}
 
 bool SoundCommands::UploadSlot(int slot) {
     const ControlState* field = form_.Controls().Find(VoiceSlots::FieldName(slot));
@@ -22,16 +25,13 @@ bool SoundCommands::Upload(SoundUpload kind, int slot, const std::string& file) 
         if (!r.message.empty()) view_.Message(r.message);
         return false;
     }
-    if (!r.warning.empty()) {
-        form_.StatusPanels[3] = r.warning;
-        formatWarning_(r.warning);
-    }
     const SoundUploadPlan& p = *r.plan;
     SoundTransfer& sound = link_.Sound();
     if (p.keepFF) sound.SetKeepFF(*p.keepFF);
     if (kind == SoundUpload::kSiren || kind == SoundUpload::kDtmf) sound.SetTestChainStep(p.testChainStep);
     std::string error;
-    if (!sound.StartUpload(p.path, p.page, p.blocks, p.offset, p.progressMax, &error)) {
+    readAllTarget_.clear();
+    if (!sound.StartUpload(p.path, p.page, p.blocks, p.offset, p.progressMax, &error, p.length)) {
         view_.Message("Cannot open file \"" + p.path + "\": " + error);
         return false;
     }
@@ -41,12 +41,20 @@ bool SoundCommands::Upload(SoundUpload kind, int slot, const std::string& file) 
 bool SoundCommands::ReadAll(const std::string& path) {
     const std::string target = path.empty() ? FindStartFile(startDir_, kSoundAllFile) : path;
     link_.Engine().ClearReceive();
-    std::string error;
-    if (!link_.Sound().StartDownload(target, kSoundAllPage, kSoundAllBlocks, &error)) {
-        view_.Message("Cannot create file \"" + target + "\": " + error);
-        return false;
-    }
+    if (!link_.Sound().StartDownload({}, kSoundAllPage, kSoundAllBlocks)) return false;
+    readAllTarget_ = target;
     return true;
+}
+
+void SoundCommands::ReadAllEnded() {
+    if (readAllTarget_.empty()) return;
+    const std::string target = std::move(readAllTarget_);
+    readAllTarget_.clear();
+    SoundTransfer& sound = link_.Sound();
+    if (!sound.Completed()) return;
+    const FileResult r = WriteFileAtomically(target, sound.Downloaded());
+    if (!r.ok) view_.Message(r.error);
+    readAllSaved_(r.ok ? std::string() : r.error);
 }
 
 }  // namespace morvane

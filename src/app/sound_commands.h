@@ -2,7 +2,8 @@
 // The sound uploads and "Read ALL" on the configurator's link: the upload
 // is prepared (file, header skip, pages, blocks, the 0xFF rule), refused
 // with its message when the file is unusable, and handed to the sound
-// transfer. The sound page's fields give the slot files.
+// transfer. The sound page's fields give the slot files. "Read ALL" keeps
+// the pages until the last is in and then replaces the file as a whole.
 #include <functional>
 #include <string>
 
@@ -26,24 +27,29 @@ public:
     // for kSlot the file to send). True when the transfer started.
     bool Upload(SoundUpload kind, int slot = 0, const std::string& file = {});
     // "Read ALL": the sound memory into the file (empty: "SOUNDall.wav" in
-    // the start directory).
+    // the start directory). The file is written when every page is in; a
+    // read that does not end leaves it as it was.
     bool ReadAll(const std::string& path = {});
 
     // The slot's player lets go of its file before an upload (the host's).
     std::function<void(int slot)> ReleasePlayer;
     // The voice menu upload shows the sound page first (the window's).
     Signal<>& ShowSoundPage() { return showSoundPage_; }
-    // The file is not 8 kHz 8-bit mono PCM: the text telling what the device
-    // expects (also put in the status bar).
-    Signal<const std::string&>& FormatWarning() { return formatWarning_; }
+    // "Read ALL" wrote its file (empty text) or could not (the reason, also
+    // shown as a message).
+    Signal<const std::string&>& ReadAllSaved() { return readAllSaved_; }
 
 private:
+    void ReadAllEnded();
+
     DeviceLink& link_;
     Configurator& form_;
     View& view_;
     std::string startDir_;
+    std::string readAllTarget_;  // while "Read ALL" runs
     Signal<> showSoundPage_;
-    Signal<const std::string&> formatWarning_;
+    Signal<const std::string&> readAllSaved_;
+    Connection ended_;
 };
 
 }  // namespace morvane

@@ -50,8 +50,10 @@ const char* kUsage =
     "  firmware [--image FILE] [--force] [--verify]\n"
     "                                      update the device firmware after a confirmation (--yes)\n"
     "                                      (exit 7: nothing to do; 6: not confirmed)\n"
-    "  sound upload SLOT FILE              a sound into the device (SLOT: 1..7, siren, dtmf, menu, all)\n"
-    "  sound read-all --out FILE           the whole sound memory into a file";
+    "  sound upload SLOT FILE              a sound into the device (SLOT: 1..7, siren, dtmf, menu, all);\n"
+    "                                      an 8 kHz 8-bit mono PCM WAV file that fits the slot (exit 5\n"
+    "                                      otherwise, nothing sent)\n"
+    "  sound read-all --out FILE           the whole sound memory into a file, replaced when all is read";
 
 int Usage(const std::string& why) {
     if (!why.empty()) std::cerr << "morvane-cli: " << why << "\n";

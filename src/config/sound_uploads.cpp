@@ -12,6 +12,8 @@
 
 #include "config/voice_slots.h"
 #include "foundation/side_files.h"
+#include "foundation/text_io.h"
+#include "foundation/wav.h"
 
 namespace morvane {
 
@@ -36,12 +38,6 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 std::string InFolder(const std::string& folder, const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
     return SideFilePath(folder, path);
-}
-
-uint32_t Le(const uint8_t* p, int n) {
-    uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-    return v;
 }
 
 }  // namespace
@@ -76,20 +72,6 @@ std::optional<std::string> SlotUploadFile(int slot, const std::string& fieldText
     if (slot < 1 || slot > kVoiceSlotCount || fieldText.empty()) return std::nullopt;
     if (fieldText == InternalSoundText) return FindStartFile(startDir, "Sound" + std::to_string(slot) + ".wav");
     return InFolder(startDir, fieldText);
-}
-
-std::string SoundFormatWarning(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    uint8_t head[256];
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    const size_t got = static_cast<size_t>(in.gcount());
-    for (size_t i = 0; i + 24 <= got; ++i) {
-        if (std::memcmp(head + i, "fmt ", 4) != 0) continue;
-        const uint8_t* f = head + i + 8;
-        const bool device = Le(f, 2) == 1 && Le(f + 2, 2) == 1 && Le(f + 4, 4) == 8000 && Le(f + 14, 2) == 8;
-        return device ? std::string() : std::string(kSoundFormatText);
-    }
-    return {};
 }
 
 SoundPlanResult PlanSoundUpload(SoundUpload kind, int slot, const std::string& file, const std::string& startDir,
@@ -130,27 +112,59 @@ SoundPlanResult PlanSoundUpload(SoundUpload kind, int slot, const std::string& f
         p.testChainStep = 3;
         break;
     }
-    std::ifstream in(p.path, std::ios::binary);
+    // A FIFO would hold the open; a folder opens but reads nothing.
+    if (const int e = RegularFileError(p.path)) {
+        r.message = "Cannot open file \"" + p.path + "\": " + FileErrorText(e);
+        return r;
+    }
+    std::ifstream in(p.path, std::ios::binary | std::ios::ate);
     if (!in) {
         r.message = "Cannot open file \"" + p.path + "\": " + std::strerror(errno ? errno : ENOENT);
         return r;
     }
-    if (header) {
-        uint8_t head[256];
-        in.read(reinterpret_cast<char*>(head), sizeof head);
-        const auto tag = FindWavDataTag({head, static_cast<size_t>(in.gcount())});
-        if (!tag) {
+    const long room = long(p.blocks) * 256;
+    long fileSize = static_cast<long>(in.tellg());
+    if (!header) {
+        const long size = fileSize;
+        if (size != room) {
             r.message = kBadSoundFormatText;
+            r.reason = std::to_string(size) + " bytes; an image of the sound memory (what \"Read ALL\" writes) is " +
+                       std::to_string(room);
             return r;
         }
-        // The samples start after the tag and its four-byte size.
-        p.offset = static_cast<long>(*tag + 8);
-        r.warning = SoundFormatWarning(p.path);
+        p.length = size;
+    } else {
+        const WavLayout w = InspectWav(p.path);
+        if (!w.problem.empty()) {
+            r.message = kBadSoundFormatText;
+            r.reason = w.problem;
+            return r;
+        }
+        std::string odd;
+        auto differs = [&](bool bad, const std::string& what) {
+            if (bad) odd += (odd.empty() ? "" : ", ") + what;
+        };
+        differs(w.format != 1, "format " + std::to_string(w.format) + " (not PCM)");
+        differs(w.rate != 8000, std::to_string(w.rate) + " samples per second");
+        differs(w.bitsPerSample != 8, std::to_string(w.bitsPerSample) + "-bit samples");
+        differs(w.channels != 1, std::to_string(w.channels) + " channels");
+        if (!odd.empty()) {
+            r.message = kSoundFormatText;
+            r.reason = "the file has " + odd;
+            return r;
+        }
+        if (w.dataLength > uint64_t(room)) {
+            r.message = kBadSoundFormatText;
+            r.reason = std::to_string(w.dataLength) + " bytes of samples; its place holds " + std::to_string(room) +
+                       " (" + std::to_string(p.blocks) + " blocks of 256)";
+            return r;
+        }
+        fileSize = static_cast<long>(w.fileSize);
+        p.offset = static_cast<long>(w.dataOffset);
+        p.length = static_cast<long>(w.dataLength);
     }
-    if (kind == SoundUpload::kVoiceMenu || kind == SoundUpload::kSiren || kind == SoundUpload::kDtmf) {
-        struct stat st{};
-        if (::stat(p.path.c_str(), &st) == 0) p.progressMax = static_cast<int>(st.st_size / 256);
-    }
+    if (kind == SoundUpload::kVoiceMenu || kind == SoundUpload::kSiren || kind == SoundUpload::kDtmf)
+        p.progressMax = static_cast<int>(fileSize / 256);
     r.plan = p;
     return r;
 }

@@ -21,6 +21,7 @@ enum class SoundUpload { kSlot, kWriteAll, kVoiceMenu, kSiren, kDtmf };
 struct SoundUploadPlan {
     std::string path;       // the file sent
     long offset = 0;        // first byte sent (past the data chunk's size field)
+    long length = 0;        // bytes sent from there (the samples, or the whole image)
     int page = 0;           // first device page
     int blocks = 0;         // blocks at most
     // KeepFF: set or cleared, or left as it is (nullopt).
@@ -45,17 +46,22 @@ std::string FindStartFile(const std::string& startDir, const std::string& name);
 
 struct SoundPlanResult {
     std::optional<SoundUploadPlan> plan;
-    std::string message;  // why nothing is sent ("Rossz formátum", the open error); empty: nothing to do
-    std::string warning;  // the file is not what the device plays (kSoundFormatText)
+    // Why nothing is sent: the open error, "Rossz formátum" for a file that
+    // is not a whole WAV file or does not fit its place, kSoundFormatText
+    // for samples the device does not play. Empty: nothing to do.
+    std::string message;
+    // What is wrong with the file, in words (with "Rossz formátum" and
+    // kSoundFormatText).
+    std::string reason;
 };
 // Prepares an upload. file: the slot's file (SlotUploadFile) for kSlot, or
 // the file to send instead of the command's own (empty: the command's).
+// Everything is checked before anything is sent: a WAV file must be 8000
+// samples per second, 8-bit, mono PCM with its samples whole in the file
+// and no more of them than its place in the sound memory holds; the "Write
+// ALL" image must be exactly as long as the memory it fills (what "Read
+// ALL" gives).
 SoundPlanResult PlanSoundUpload(SoundUpload kind, int slot, const std::string& file, const std::string& startDir,
                                 const std::string& languageCode);
-
-// Empty when the WAV file's format chunk says 8000 Hz, 8 bits, mono PCM (or
-// the file has no format chunk in its first 256 bytes); otherwise
-// kSoundFormatText.
-std::string SoundFormatWarning(const std::string& path);
 
 }  // namespace morvane

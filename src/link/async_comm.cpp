@@ -35,6 +35,7 @@
 
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -115,6 +116,9 @@ TAsynComm32::~TAsynComm32() {
 }
 
 void TAsynComm32::SetBaudRate(TBaudRate rate) {
+    // What was written at the old rate leaves at it: the bytes still waiting
+    // for the driver and those in its queue go out before the change.
+    if (rate != baudRate_) Drain();
     baudRate_ = rate;
     ApplyLineSettings();
     if (trace_ && fd_ >= 0) trace_->Note("speed " + std::to_string(BaudRateValue(rate)) + " baud");
@@ -384,6 +388,26 @@ void TAsynComm32::FlushPending() {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) readFailed_ = true;  // EIO: the device is gone
         break;
+    }
+}
+
+void TAsynComm32::Drain() {
+    if (fd_ < 0) return;
+    using Clock = std::chrono::steady_clock;
+    // As long as the bytes take at the current rate (10 bits a byte), and a
+    // little more; a line held up by flow control does not hold the program.
+    auto queued = [this] {
+        int n = 0;
+        if (ioctl(fd_, TIOCOUTQ, &n) < 0) n = 0;
+        return std::max(n, 0) + static_cast<int>(pending_.size());
+    };
+    const long bps = std::max(actualBaud_ > 0 ? actualBaud_ : BaudRateValue(baudRate_), 50);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(200 + queued() * 10L * 1000L / bps);
+    for (;;) {
+        FlushPending();
+        if (fd_ < 0 || readFailed_ || queued() == 0 || Clock::now() >= deadline) return;
+        struct pollfd p {fd_, static_cast<short>(pending_.empty() ? 0 : POLLOUT), 0};
+        ::poll(&p, 1, pending_.empty() ? 1 : 10);
     }
 }
 

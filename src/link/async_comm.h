@@ -56,7 +56,8 @@ public:
     TAsynComm32(const TAsynComm32&) = delete;
     TAsynComm32& operator=(const TAsynComm32&) = delete;
 
-    // Published properties. Setters of the line settings apply at once when open.
+    // Published properties. Setters of the line settings apply at once when
+    // open; a new bit rate waits for the bytes written before it to leave.
     std::string DeviceName() const { return deviceName_; }
     void SetDeviceName(const std::string& name) { deviceName_ = name; }
     TBaudRate BaudRate() const { return baudRate_; }
@@ -146,6 +147,8 @@ private:
     static constexpr int kZeroReadLimit = 3;
 
     void ApplyLineSettings();
+    // Waits (bounded) until the bytes written so far have left the port.
+    void Drain();
     void Dispatch(uint32_t events);
     void FlushPending();
     void CloseDescriptor(bool purge);

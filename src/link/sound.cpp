@@ -8,22 +8,29 @@ namespace morvane {
 
 bool SoundTransfer::Open(const std::string& path, const char* mode, int page, int blocks, int state, bool direct,
                          long offset, int progressMax, std::string* error) {
-    std::FILE* f = std::fopen(path.c_str(), mode);
-    if (!f) {
-        if (error) *error = std::strerror(errno);
-        return false;
+    file_.reset();
+    downloaded_.clear();
+    // A download with no file keeps the pages in memory.
+    if (!path.empty()) {
+        std::FILE* f = std::fopen(path.c_str(), mode);
+        if (!f) {
+            if (error) *error = std::strerror(errno);
+            return false;
+        }
+        if (offset > 0 && std::fseek(f, offset, SEEK_SET) != 0) {
+            if (error) *error = std::strerror(errno);
+            std::fclose(f);
+            return false;
+        }
+        file_.reset(f);
     }
-    if (offset > 0 && std::fseek(f, offset, SEEK_SET) != 0) {
-        if (error) *error = std::strerror(errno);
-        std::fclose(f);
-        return false;
-    }
-    file_.reset(f);
     pageAddress_ = page;
     blocksLeft_ = blocks;
     retryCount_ = 0;
     endPending_ = false;
     transferError_ = false;
+    completed_ = false;
+    blocksSent_ = 0;
     expectedCounter_ = page % 256;
     engine_.SetProgress(0, progressMax > 0 ? progressMax : blocks);
     progressShown_(true);
@@ -33,14 +40,44 @@ bool SoundTransfer::Open(const std::string& path, const char* mode, int page, in
 }
 
 bool SoundTransfer::StartUpload(const std::string& path, int page, int blocks, long offset, int progressMax,
-                                std::string* error) {
+                                std::string* error, long length) {
+    if (path.empty()) {
+        if (error) *error = std::strerror(ENOENT);
+        return false;
+    }
+    samplesLeft_ = length;
     // On an open link the first request goes out at once; otherwise the link
     // timer opens the port first.
     return Open(path, "rb", page, blocks, kUploadStart, engine_.LinkOpen(), offset, progressMax, error);
 }
 
 bool SoundTransfer::StartDownload(const std::string& path, int page, int blocks, std::string* error) {
+    samplesLeft_ = -1;
     return Open(path, "wb", page, blocks, kDownloadStart, false, 0, 0, error);
+}
+
+void SoundTransfer::Stop() {
+    if (!Owns(engine_.TxCel())) return;
+    engine_.SetRxCount(0);
+    End(true);
+}
+
+size_t SoundTransfer::ReadSamples(uint8_t* into) {
+    if (!file_) return 0;
+    size_t want = 256;
+    if (samplesLeft_ >= 0) want = size_t(std::min<long>(samplesLeft_, 256));
+    const size_t got = want ? std::fread(into, 1, want, file_.get()) : 0;
+    if (samplesLeft_ >= 0) samplesLeft_ -= long(got);
+    return got;
+}
+
+bool SoundTransfer::MoreSamples() {
+    if (!file_) return false;
+    if (samplesLeft_ >= 0) return samplesLeft_ > 0;
+    const int next = std::fgetc(file_.get());
+    if (next == EOF) return false;
+    std::ungetc(next, file_.get());
+    return true;
 }
 
 void SoundTransfer::ReleaseProgressWindow() {
@@ -100,17 +137,22 @@ void SoundTransfer::CounterError() {
 
 void SoundTransfer::StepLegacy() {
     if (endPending_ || !file_) {
+        completed_ = !transferError_;
         End(false);
         return;
     }
     TxBufferArray& tx = engine_.TxBuffer();
     std::fill_n(tx.begin(), 256, 0xFF);
-    const size_t got = std::fread(tx.data(), 1, 256, file_.get());
+    const size_t got = ReadSamples(tx.data());
     if (got < 256) {
-        tx[253] = tx[254] = tx[255] = 0xFF;
-        engine_.SendRequest(256);
+        // The last samples, the rest of the block 0xFF.
+        if (got > 0) {
+            engine_.SendRequest(256);
+            ++blocksSent_;
+        }
         engine_.SetRxCount(0);
         engine_.SetSequencerWait(120);
+        completed_ = !transferError_;
         End(false);
         if (transferError_) CounterError();
         return;
@@ -118,20 +160,27 @@ void SoundTransfer::StepLegacy() {
     if (!keepFF_) std::replace(tx.begin(), tx.begin() + 256, uint8_t(0xFF), uint8_t(0xFE));
     // A file that ends exactly at a block boundary: its last block is sent
     // and the transfer ends at the next call.
-    const int next = std::fgetc(file_.get());
-    const bool atEnd = next == EOF;
-    if (!atEnd) std::ungetc(next, file_.get());
+    const bool atEnd = !MoreSamples();
     engine_.SendRequest(256);
+    ++blocksSent_;
     engine_.SetRxCount(0);
     engine_.SetSequencerWait(120);
     if (--blocksLeft_ <= 0) {
         engine_.SetRxCount(0);
         engine_.SetSequencerWait(10);
+        completed_ = !transferError_;
         End(false);
         if (transferError_) CounterError();
         return;
     }
     if (atEnd) endPending_ = true;
+}
+
+void SoundTransfer::FinishFramed() {
+    completed_ = true;
+    engine_.SetRxCount(0);
+    End(true);
+    if (testChainStep_ == 3 || testChainStep_ == 4) chainStepDone_(testChainStep_);
 }
 
 void SoundTransfer::StepFramed() {
@@ -146,6 +195,7 @@ void SoundTransfer::StepFramed() {
             // The file is given back and the players may open theirs again.
             file_.reset();
             keepFF_ = false;
+            endPending_ = false;
             const std::string text = testChainStep_ == 0 ? std::string("ERROR_WAV_UPload")
                                                          : "ERROR_WAV_UPload //" + testChainCaption_;
             engine_.Messages().Message(text);
@@ -160,32 +210,29 @@ void SoundTransfer::StepFramed() {
         return;
     }
     if (endPending_ || !file_) {
-        End(true);
+        FinishFramed();
         return;
     }
     std::fill_n(tx.begin(), 263, 0xFF);
-    retryCount_ = 1;
-    const size_t got = std::fread(tx.data() + 6, 1, 256, file_.get());
-    auto sendBlock = [&] {
-        CompleteBlockFrame(tx, cmd::PageWrite, High(pageAddress_), Low(pageAddress_));
-        engine_.SetRxCount(0);
-        engine_.SendRequest(kBlockFrameSize);
-        std::copy_n(tx.begin(), kBlockFrameSize, tx.begin() + kSavedFrameOffset);
-        engine_.SetSequencerWait(wait);
-    };
-    if (got < 256) {
-        tx[253] = tx[254] = tx[255] = 0xFF;
-        sendBlock();
-        End(true);
-        if (transferError_) CounterError();
-        else if (testChainStep_ == 3 || testChainStep_ == 4) chainStepDone_(testChainStep_);
+    const size_t got = ReadSamples(tx.data() + 6);
+    if (got == 0) {
+        // Nothing left to send (the file ended at a block boundary).
+        FinishFramed();
         return;
     }
-    if (!keepFF_) std::replace(tx.begin() + 6, tx.begin() + kBlockFrameSize, uint8_t(0xFF), uint8_t(0xFE));
-    const int next = std::fgetc(file_.get());
-    if (next == EOF) endPending_ = true;
-    else std::ungetc(next, file_.get());
-    sendBlock();
+    retryCount_ = 1;
+    // A whole block of samples has its 0xFF bytes changed unless they are
+    // kept; the last, short one goes out as read, every sample of it, with
+    // 0xFF after them. The transfer ends once its acknowledgement is in.
+    if (got == 256 && !keepFF_)
+        std::replace(tx.begin() + 6, tx.begin() + kBlockFrameSize, uint8_t(0xFF), uint8_t(0xFE));
+    if (got < 256 || !MoreSamples()) endPending_ = true;
+    CompleteBlockFrame(tx, cmd::PageWrite, High(pageAddress_), Low(pageAddress_));
+    engine_.SetRxCount(0);
+    engine_.SendRequest(kBlockFrameSize);
+    ++blocksSent_;
+    std::copy_n(tx.begin(), kBlockFrameSize, tx.begin() + kSavedFrameOffset);
+    engine_.SetSequencerWait(wait);
 }
 
 bool SoundTransfer::Reply(int txCel) {
@@ -203,8 +250,10 @@ bool SoundTransfer::Reply(int txCel) {
         ++pageAddress_;
         --blocksLeft_;
         if (file_) std::fwrite(rx, 1, 256, file_.get());
+        else downloaded_.insert(downloaded_.end(), rx, rx + 256);
         blockDone_();
         if (blocksLeft_ <= 0) {
+            completed_ = true;
             progressShown_(false);
             engine_.SetRxCount(0);
             engine_.SetSequencerWait(10);
@@ -224,9 +273,8 @@ bool SoundTransfer::Reply(int txCel) {
                 engine_.ProgressStep();
                 ++pageAddress_;
                 blockDone_();
-                if (--blocksLeft_ <= 0) {
-                    engine_.SetRxCount(0);
-                    End(true);
+                if (--blocksLeft_ <= 0 || endPending_) {
+                    FinishFramed();
                 } else {
                     engine_.SequencerStep();
                 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/signal.h"
 #include "link/conversation.h"
@@ -30,13 +31,27 @@ public:
 
     // Opens the file and starts: an upload of at most `blocks` pages from the
     // device page `page`, the file read from byte `offset` on (past the WAV
-    // header), or a download of `blocks` pages into the file. progressMax:
+    // header) for `length` bytes (-1: to its end), or a download of `blocks`
+    // pages into the file (an empty path: into Downloaded()). progressMax:
     // the progress bar's maximum (0: the block count). False (nothing
     // started) when the file cannot be opened; *error then holds the
     // system's reason.
+    // A framed upload ends when the device has acknowledged its last block;
+    // the block after the last samples is padded with 0xFF.
     bool StartUpload(const std::string& path, int page, int blocks, long offset = 0, int progressMax = 0,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, long length = -1);
     bool StartDownload(const std::string& path, int page, int blocks, std::string* error = nullptr);
+    // Stops a running transfer where it is: nothing more is sent, the file
+    // is closed and the port is back at its base rate (after what was on its
+    // way has left).
+    void Stop();
+    // The last transfer ended with every block taken: acknowledged (framed),
+    // sent (legacy) or read.
+    bool Completed() const { return completed_; }
+    // Blocks of the running or last upload that went out at least once.
+    int BlocksSent() const { return blocksSent_; }
+    // The pages of a download into memory.
+    const std::vector<uint8_t>& Downloaded() const { return downloaded_; }
     // Sends 0xFF bytes as they are (otherwise they go out as 0xFE).
     void SetKeepFF(bool keep) { keepFF_ = keep; }
     bool KeepFF() const { return keepFF_; }
@@ -76,6 +91,9 @@ private:
     void StepLegacy();
     void StepFramed();
     void End(bool restoreSpeed);
+    void FinishFramed();
+    size_t ReadSamples(uint8_t* into);
+    bool MoreSamples();
     void SpeedSwitch(int threshold) {
         engine_.SpeedSwitch(threshold);
         retryCount_ = 0;
@@ -90,7 +108,11 @@ private:
     bool transferError_ = false;
     int testChainStep_ = 0;
     std::string testChainCaption_;
-    bool endPending_ = false;     // the last full block went out; end at the next call
+    bool endPending_ = false;     // the last block went out; end once it is taken
+    long samplesLeft_ = -1;       // bytes of the file still to send; -1: to its end
+    bool completed_ = false;
+    int blocksSent_ = 0;
+    std::vector<uint8_t> downloaded_;
     int expectedCounter_ = 0;     // legacy transfer block counter
     Signal<bool> progressShown_;
     Signal<> ended_;

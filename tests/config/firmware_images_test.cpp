@@ -229,12 +229,12 @@ TEST(SoundUploadPlans, TestSoundsComeFromTheTemporaryFolderAndOtherFormatsAreNam
     EXPECT_EQ(r.plan->page, 0xFE0);
     EXPECT_EQ(r.plan->testChainStep, 3);
     EXPECT_EQ(r.plan->length, 300);
-    wav[24] = 0x22;  // 8738 Hz
+    wav[24] = 0x22;  // 7970 Hz
     test::WriteFile(dir.File("dtmf.wav"), wav);
     r = PlanSoundUpload(SoundUpload::kDtmf, 0, "", "/nonexistent", "1");
     EXPECT_FALSE(r.plan);
     EXPECT_EQ(r.message, kSoundFormatText);
-    EXPECT_EQ(r.reason, "the file has 8738 samples per second");
+    EXPECT_EQ(r.reason, "the file has 7970 samples per second");
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(FirmwareWindowsGui, MenuItemsAndSoundButtonsStartTheirSequences) {
     ASSERT_EQ(view_.messages.size(), 1u);
     EXPECT_NE(view_.messages[0].find("SOUNDall.wav"), std::string::npos) << view_.messages[0];
     EXPECT_EQ(session_->Link().TxCel(), 0);
-    test::WriteFile(dir_.File("SOUNDall.wav"), std::string(1024, '\x7F'));
+    test::WriteFile(dir_.File("SOUNDall.wav"), std::string(3583 * 256, '\x7F'));
     Click("ButtonWriteAll");
     EXPECT_EQ(session_->Link().TxCel(), SoundTransfer::kUploadStart);
     EXPECT_TRUE(session_->Link().Sound().KeepFF());

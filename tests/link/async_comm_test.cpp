@@ -292,6 +292,31 @@ TEST(AsyncCommWrite, WriteWhileThePreviousIsPendingIsDropped) {
     EXPECT_EQ(pty.ReadMaster(2000), "ok");
 }
 
+// A new bit rate waits for what was written before it: bytes the driver had
+// not taken yet leave at the old rate, without the host's help.
+TEST(AsyncCommWrite, ARateChangeLetsTheBytesWrittenBeforeItLeaveFirst) {
+    PtyPair pty;
+    TAsynComm32 port;
+    port.SetDeviceName(pty.SlavePath());
+    port.SetBaudRate(TBaudRate::cbr256000);
+    port.Open();
+    ASSERT_TRUE(port.IsOpen()) << port.LastErrorText();
+    std::vector<uint8_t> big(64 * 1024);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>('a' + i % 23);
+    ASSERT_EQ(port.Write(big), static_cast<int>(big.size()));
+    ASSERT_TRUE(port.WantsWrite());  // more than the pseudo-terminal holds
+
+    std::string got;
+    std::thread reader([&] {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (got.size() < big.size() && std::chrono::steady_clock::now() < deadline) got += pty.ReadMaster(50);
+    });
+    port.SetBaudRate(TBaudRate::cbr9600);
+    reader.join();
+    EXPECT_EQ(got.size(), big.size());
+    EXPECT_EQ(port.ActualBaud(), 9600);
+}
+
 TEST(AsyncCommEvents, ReceivedDataComesBeforeTransmitEmptyWithTheWholeQueueCounted) {
     PtyPair pty;
     TAsynComm32 port;

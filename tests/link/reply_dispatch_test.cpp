@@ -694,7 +694,7 @@ TEST(SoundUploadTest, FramedUploadSendsEveryBlockOfTheFile) {
     struct Case {
         size_t size;
         size_t blocks;
-    } cases[] = {{1000, 4}, {512, 2}, {256, 1}};
+    } cases[] = {{1000, 4}, {512, 2}, {256, 1}, {3 * 256 + 250, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         test::TempDir dir;
@@ -718,15 +718,18 @@ TEST(SoundUploadTest, FramedUploadSendsEveryBlockOfTheFile) {
         for (const Bytes& r : h.sent) blocks += r.size() == 262;
         EXPECT_EQ(blocks, c.blocks);
         EXPECT_EQ(h.sent.front(), (Bytes{0x55, 0xF5, 0x00, 0x00, 0xB6, 0x49}));
-        // 0xFF goes out as 0xFE; the last block is padded with 0xFF.
+        // 0xFF goes out as 0xFE in whole blocks; the last, short block keeps
+        // every sample and is padded with 0xFF.
         for (size_t i = 0; i < c.size; ++i) {
-            const uint8_t expect = data[i] == 0xFF ? 0xFE : data[i];
+            const bool whole = i < c.size / 256 * 256;
+            const uint8_t expect = data[i] == 0xFF && whole ? 0xFE : data[i];
             ASSERT_EQ(h.model.Read(uint32_t(0x10000 + i)), expect) << i;
         }
         if (c.size % 256) {
             EXPECT_EQ(h.model.Read(uint32_t(0x10000 + c.size)), 0xFF);
         }
         EXPECT_EQ(h.link.Engine().Port().BaudRate(), TBaudRate::cbr9600);
+        EXPECT_TRUE(h.link.Sound().Completed());
     }
 }
 
