@@ -194,8 +194,35 @@ TEST(ConfiguratorSessionTest, LostPortGivesTheTransferButtonsBack) {
     EXPECT_FALSE(c[linkctl::Progress].visible);
 }
 
-// Pruning deletes files: only backups (".dat" regular files) older than the
-// limit go; newer ones, other files and folders stay.
+// The window's phonebook write: a row whose number or name would end its AT
+// command early is refused with the row and field named, and nothing goes
+// out; a row the module refuses is kept with its answer and the rows after
+// it are written.
+TEST(ConfiguratorSessionTest, PhonebookWriteRefusesWhatTheModuleCannotTake) {
+    SessionHarness h(Device('H', 93));
+    PhonebookGrid& grid = h.session.Phonebook();
+    grid.rows.assign(4, PhonebookRow{});
+    grid.rows[1] = {"", "0630\rATD06901", "Anna"};
+    grid.rows[3] = {"", "0630333", "Cili\x1a"};
+    EXPECT_FALSE(h.session.WritePhonebook());
+    h.RunToIdle();
+    EXPECT_TRUE(h.sent.empty());
+    ASSERT_EQ(h.view.messages.size(), 1u);
+    EXPECT_NE(h.view.messages[0].find("Phonebook row 1: a number"), std::string::npos) << h.view.messages[0];
+    EXPECT_NE(h.view.messages[0].find("Phonebook row 3: a name"), std::string::npos) << h.view.messages[0];
+
+    grid.rows[1] = {"", "0630111", "Anna"};
+    grid.rows[2] = {"", std::string(100, '1'), "Bela"};
+    grid.rows[3] = {"", "0630333", "Cili"};
+    ASSERT_TRUE(h.session.WritePhonebook());
+    h.RunToIdle();
+    EXPECT_EQ(h.session.PhonebookBar().refused, (std::vector<std::pair<int, std::string>>{{2, "ERROR"}}));
+    EXPECT_EQ(h.model.Phonebook(3).name, "Cili");
+}
+
+// Pruning deletes files: only backups (regular files named as backups are
+// named) older than the limit go; newer ones, the user's own files (".dat"
+// too, and names that only resemble a backup's) and folders stay.
 TEST(BackupPruningTest, RemovesOnlyOldBackups) {
     namespace fs = std::filesystem;
     test::TempDir dir;

@@ -405,8 +405,7 @@ void ConfiguratorController::WirePages() {
         host_.Recheck();
     });
     onClick(pagekey::SimWrite, [this] {
-        session_.WritePhonebook();
-        ShowPhonebookBar();
+        if (session_.WritePhonebook()) ShowPhonebookBar();
         host_.Recheck();
     });
     if (auto* cid = window_.findChild<QCheckBox*>(QString::fromLatin1(pagekey::ContactIdOption)))
@@ -503,9 +502,11 @@ void ConfiguratorController::WireCommands() {
         [this](int, const std::string&, const std::string&, const std::string&) { ShowPhonebook(); }));
     connections_.push_back(link.Sim().PhonebookProgress().Connect([this] { ShowPhonebookBar(); }));
     connections_.push_back(link.Sim().PhonebookRowShown().Connect([this](int) { ShowPhonebookBar(); }));
-    connections_.push_back(link.Sim().PhonebookDone().Connect([this](bool) {
+    connections_.push_back(link.Sim().PhonebookDone().Connect([this](bool read) {
         ShowPhonebook();
         window_.Refresh();
+        const auto& refused = session_.PhonebookBar().refused;
+        if (!read && !refused.empty()) view_.Message(RefusedRowsText(refused));
     }));
     if (auto* table = window_.findChild<QTableWidget*>(QStringLiteral("SimGrid"))) {
         // Typed numbers and names are what the write sends.
