@@ -220,9 +220,8 @@ TEST(ConfiguratorSessionTest, PhonebookWriteRefusesWhatTheModuleCannotTake) {
     EXPECT_EQ(h.model.Phonebook(3).name, "Cili");
 }
 
-// Pruning deletes files: only backups (regular files named as backups are
-// named) older than the limit go; newer ones, the user's own files (".dat"
-// too, and names that only resemble a backup's) and folders stay.
+// Pruning deletes files: only backups (".dat" regular files) older than the
+// limit go; newer ones, other files and folders stay.
 TEST(BackupPruningTest, RemovesOnlyOldBackups) {
     namespace fs = std::filesystem;
     test::TempDir dir;
