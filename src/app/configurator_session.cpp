@@ -1,6 +1,11 @@
 #include "app/configurator_session.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string_view>
 
 #include <cerrno>
 #include <chrono>
@@ -165,6 +170,39 @@ std::string BackupFileName(int deviceType, int deviceVersion, std::time_t when) 
     return type + "_fw" + std::to_string(deviceVersion) + "_" + stamp + ".dat";
 }
 
+namespace {
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool IsBackupFileName(const std::string& name) {
+    std::string_view n = name;
+    if (!n.ends_with(".dat")) return false;
+    n.remove_suffix(4);
+    // The counter of a second backup in the same second.
+    if (const size_t dash = n.rfind('-'); dash != std::string_view::npos && n.size() - dash <= 7) {
+        const std::string_view counter = n.substr(dash + 1);
+        if (AllDigits(counter) && counter.size() < 6 && counter[0] != '0' && counter != "1") n = n.substr(0, dash);
+    }
+    // "_<yyyymmdd>-<hhmmss>"
+    constexpr size_t kStamp = 16;
+    if (n.size() < kStamp) return false;
+    const std::string_view stamp = n.substr(n.size() - kStamp);
+    if (stamp[0] != '_' || stamp[9] != '-' || !AllDigits(stamp.substr(1, 8)) || !AllDigits(stamp.substr(10)))
+        return false;
+    n.remove_suffix(kStamp);
+    // "<type>_fw<version>": the type is one printable character other than
+    // a slash, or its number.
+    const size_t fw = n.rfind("_fw");
+    if (fw == std::string_view::npos || !AllDigits(n.substr(fw + 3))) return false;
+    const std::string_view type = n.substr(0, fw);
+    if (type.size() == 1) return type[0] > 32 && type[0] < 127 && type[0] != '/' && type[0] != '\\';
+    return AllDigits(type);
+}
+
 std::string ConfiguratorSession::SaveBackup() {
     lastBackup_.clear();
     lastBackupError_.clear();
@@ -174,11 +212,27 @@ std::string ConfiguratorSession::SaveBackup() {
         lastBackupError_ = BackupDirectory() + ": " + ec.message();
         return {};
     }
-    std::string path = BackupDirectory() + "/" +
-                       BackupFileName(form_.DeviceType, form_.DeviceVersion, std::time(nullptr));
+    std::string name = BackupFileName(form_.DeviceType, form_.DeviceVersion, std::time(nullptr));
+    const std::string stem = BackupDirectory() + "/" + name.substr(0, name.size() - 4);
+    // The name is taken by creating the file: a backup saved at the same
+    // time by another run cannot take it too.
+    std::string path;
+    for (int n = 1;; ++n) {
+        path = n == 1 ? stem + ".dat" : stem + "-" + std::to_string(n) + ".dat";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            break;
+        }
+        if (errno != EEXIST || n == 9999) {
+            lastBackupError_ = path + ": " + std::strerror(errno);
+            return {};
+        }
+    }
     CustomerTexts texts = Texts();
     FileResult r = SaveConfigFile(path, *image_, form_.DeviceType, texts);
     if (!r.ok) {
+        ::unlink(path.c_str());
         lastBackupError_ = r.error;
         return {};
     }
@@ -193,7 +247,7 @@ int PruneBackups(const std::string& folder, int days) {
     const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24) * days;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
-        if (p.extension() != ".dat" || !it->is_regular_file(ec)) continue;
+        if (!IsBackupFileName(p.filename().string()) || !it->is_regular_file(ec)) continue;
         auto t = fs::last_write_time(p, ec);
         if (!ec && t < limit && fs::remove(p, ec)) ++removed;
     }

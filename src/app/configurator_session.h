@@ -82,7 +82,9 @@ public:
     // Backups of full reads: <start directory>/backups, kept 365 days.
     std::string BackupDirectory() const { return startDirectory_ + "/backups"; }
     // Saves the image as a backup now; the file's path, or empty (with the
-    // reason in LastBackupError()).
+    // reason in LastBackupError()). A backup never replaces another: a name
+    // taken already (two reads in one second) gets "-2", "-3", ... before
+    // ".dat".
     std::string SaveBackup();
     const std::string& LastBackup() const { return lastBackup_; }
     const std::string& LastBackupError() const { return lastBackupError_; }
@@ -116,9 +118,13 @@ private:
 };
 
 // Removes backups older than the given number of days from the folder; the
-// number removed.
+// number removed. Only files named as SaveBackup names them go: whatever
+// else the user keeps there stays.
 int PruneBackups(const std::string& folder, int days = 365);
 // The backup file name of a device: "<type>_fw<version>_<yyyymmdd-hhmmss>.dat".
 std::string BackupFileName(int deviceType, int deviceVersion, std::time_t when);
+// Whether a file name is one SaveBackup gives: BackupFileName's form, with
+// or without a "-<n>" (n from 2) before ".dat".
+bool IsBackupFileName(const std::string& name);
 
 }  // namespace morvane

@@ -21,6 +21,7 @@
 #include "foundation/startup.h"
 #include "cli/cli_host.h"
 #include "cli/device_command.h"
+#include "cli/output_check.h"
 #include "cli/settings_commands.h"
 #include "link/serial_trace.h"
 
@@ -44,17 +45,6 @@ std::optional<int> ReadDevice(DeviceCommand& cmd) {
     if (auto status = cmd.Identify(found)) return status;
     cmd.Session().Read();
     return cmd.Finish("read");
-}
-
-// An output path that a save would refuse (a FIFO, a device node, a
-// folder) is named before any device is asked.
-std::optional<int> CheckOutput(const std::string& path) {
-    std::error_code ec;
-    const auto st = std::filesystem::status(path, ec);
-    if (ec || st.type() == std::filesystem::file_type::not_found || st.type() == std::filesystem::file_type::regular)
-        return std::nullopt;
-    std::cerr << "error: " << path << ": " << FileErrorText(kNotRegularFile) << "\n";
-    return kExitFile;
 }
 
 int Read(const Options& o) {
@@ -100,15 +90,31 @@ std::optional<uint32_t> FirstDifference(const ConfigImage& sent, const ConfigIma
     return std::nullopt;
 }
 
+// Names a stored setting that stops a write.
+int Refuse(const std::string& path, const ImageProblem& p, const std::string& lead) {
+    std::cerr << "error: " << path << ": " << lead;
+    if (!p.key.empty()) std::cerr << "the setting " << p.page << " / " << p.key << " holds " << p.value << " ";
+    std::cerr << "(byte " << p.offset << "): " << p.why << "; use --force to write it all the same\n";
+    return kExitFile;
+}
+
 int Write(const Options& o) {
     // The file is checked before any port is opened: only a configuration
-    // file of the size a device type gives reaches a device.
+    // file of the size a device type gives, whose settings the pages can
+    // hold, reaches a device.
     const std::string& path = o.files[0];
     const int fileType = ConfigFileTypeOf(o, path);
     if (const std::string why = ConfigFileSizeError(path, fileType); !why.empty()) {
         std::cerr << "error: " << why << "\n";
         return kExitFile;
     }
+    auto fileImage = std::make_unique<ConfigImage>();
+    if (ConfigFileLoad load = LoadConfigFile(path, *fileImage, fileType); !load.ok) {
+        std::cerr << "error: " << load.error << "\n";
+        return kExitFile;
+    }
+    if (!o.force)
+        if (const auto problem = FirstOutOfRange(*fileImage)) return Refuse(path, *problem, "");
     DeviceCommand cmd(o);
     Detected found;
     if (auto status = cmd.Detect(found)) return *status;
@@ -117,6 +123,14 @@ int Write(const Options& o) {
                   << " is of type " << char(found.letter) << ")\n";
         return kExitFile;
     }
+    // Only the probe has gone out: nothing of the file reaches a device of
+    // another type.
+    if (!o.force)
+        if (const auto problem = OtherTypeProblem(*fileImage, found.letter))
+            return Refuse(path, *problem,
+                          "the file was made for another device type than the " + std::string(1, char(found.letter)) +
+                              " on " + cmd.PortName() + ": ");
+    fileImage.reset();
     if (auto status = cmd.Identify(found)) return *status;
     ConfiguratorSession& s = cmd.Session();
     if (o.backup) {

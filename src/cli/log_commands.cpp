@@ -12,6 +12,7 @@
 #include "app/log_windows.h"
 #include "cli/commands.h"
 #include "cli/device_command.h"
+#include "cli/output_check.h"
 #include "foundation/text_io.h"
 
 namespace morvane::cli {
@@ -22,17 +23,6 @@ std::optional<int> Connect(DeviceCommand& cmd) {
     Detected found;
     if (auto status = cmd.Detect(found)) return status;
     return cmd.Identify(found);
-}
-
-// An output path that the atomic write would refuse (a folder, a FIFO, a
-// device node) is named before the device is asked.
-std::optional<int> CheckOutput(const std::string& path) {
-    std::error_code ec;
-    const auto st = std::filesystem::status(path, ec);
-    if (ec || st.type() == std::filesystem::file_type::not_found || st.type() == std::filesystem::file_type::regular)
-        return std::nullopt;
-    std::cerr << "error: " << path << ": " << FileErrorText(kNotRegularFile) << "\n";
-    return kExitFile;
 }
 
 // A count on one line of standard error, rewritten as it grows, when

@@ -25,10 +25,14 @@ const char* kUsage =
     "commands:\n"
     "  detect                              name the device on the port\n"
     "  read --out FILE.dat                 read the configuration into a file\n"
-    "  write FILE.dat [--verify] [--backup] write a file's configuration into the device\n"
+    "  write FILE.dat [--verify] [--backup] [--force]\n"
+    "                                      write a file's configuration into the device; a file whose\n"
+    "                                      settings are out of range or of another device type is\n"
+    "                                      refused (exit 5) unless --force\n"
     "  decode FILE.dat                     the settings as JSON on standard output\n"
     "  encode FILE.json --out FILE.dat [--base A.dat]\n"
-    "                                      a configuration file from JSON settings (over A's image)\n"
+    "                                      a configuration file from JSON settings; keys the JSON leaves\n"
+    "                                      out take their design-time values, or with --base keep A's\n"
     "  diff A.dat B.dat                    the settings that differ\n"
     "  export-memory [FILE.dat] --out FILE the configuration area as \"config.php\" text\n"
     "  identify                            type letter and firmware version of the device\n"
@@ -154,6 +158,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     if (o.seconds && o.command != "monitor") return Usage("--seconds goes with monitor");
     if (o.voice && !(o.command == "gsm" && !o.files.empty() && o.files[0] == "call"))
         return Usage("--voice goes with gsm call");
+    if (o.force && o.command != "firmware" && o.command != "write") return Usage("--force goes with firmware and write");
     struct Shape { const char* name; size_t files; bool out; };
     static const Shape shapes[] = {{"detect", 0, false},   {"read", 0, true},     {"write", 1, false},
                                    {"decode", 1, false},   {"encode", 1, true},   {"diff", 2, false},
@@ -166,7 +171,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
         if (!s.out && o.out) return Usage(o.command + " takes no --out");
         return std::nullopt;
     }
-    if ((o.image || o.force) && o.command != "firmware") return Usage("--image and --force go with firmware");
+    if (o.image && o.command != "firmware") return Usage("--image goes with firmware");
     if (o.command == "firmware") {
         if (!o.files.empty() || o.out) return Usage("firmware takes no file arguments (the image goes with --image)");
         return std::nullopt;

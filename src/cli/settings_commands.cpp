@@ -1,5 +1,6 @@
 #include "cli/settings_commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,20 +16,97 @@ namespace {
 
 std::string StartDirectoryOf(const Options& o) { return ResolveStartDirectory(o.startDir); }
 
-// Each text of the settings as the saved file holds it: a text the encoding
-// cut, or whose characters the device cannot show, is named on standard
-// error with what is stored.
-void ReportChangedTexts(const nlohmann::json& given, const nlohmann::ordered_json& stored) {
+// A settings JSON larger than this is no settings file (one that names
+// every setting and both code tables in full is a few hundred kilobytes).
+constexpr size_t kMaxSettingsJsonBytes = size_t(4) << 20;
+
+// Each setting the JSON names as the saved file holds it: a value the
+// encoding changed (a text it cut or whose characters the device cannot
+// show, a value the device type does not keep) or does not store at all is
+// named on standard error with what is stored. The code tables are left
+// out: the file lists every row of them, the JSON only the rows it changes.
+void ReportChangedValues(const nlohmann::json& given, const nlohmann::ordered_json& stored) {
     for (const auto& [page, fields] : given.items()) {
         if (!fields.is_object() || !stored.contains(page)) continue;
         for (const auto& [key, value] : fields.items()) {
-            if (!value.is_string() || !stored[page].contains(key)) continue;
-            const auto& kept = stored[page][key];
-            if (kept.is_string() && kept.get<std::string>() != value.get<std::string>())
-                std::cerr << "note: " << page << " / " << key << ": " << value.dump() << " is stored as "
-                          << kept.dump() << "\n";
+            if (!stored[page].contains(key)) continue;
+            if (value.is_array() && std::any_of(value.begin(), value.end(), [](const auto& e) { return e.is_object(); }))
+                continue;
+            const nlohmann::json kept = nlohmann::json::parse(stored[page][key].dump());
+            if (kept != value)
+                std::cerr << "note: " << page << " / " << key << ": " << value.dump() << " is stored as " << kept.dump()
+                          << "\n";
         }
     }
+}
+
+// The reason a file could not be read, for a file of the given kind.
+std::string ReadError(const std::string& path, int err, const char* kind, size_t maxBytes) {
+    if (err == EINVAL) return path + ": " + FileErrorText(kNotRegularFile);
+    if (err == EFBIG)
+        return path + ": larger than " + kind + " can be (" + std::to_string(maxBytes) + " bytes at most)";
+    return path + ": " + std::strerror(err ? err : EIO);
+}
+
+// The settings of the JSON over the configuration file --base names. The
+// new file is the base file byte for byte, except where the settings the
+// JSON changes are stored: only the bytes whose encoding differs between
+// the base's own settings and the changed ones are taken, and a customer
+// text record only when its text changed. A JSON that repeats the base's
+// settings gives the base file unchanged.
+int EncodeOverBase(const Options& o, const std::string& jsonPath, const std::string& text) {
+    ConsoleView view(o.yes);
+    std::unique_ptr<ConfiguratorSession> s = LoadSession(view, o, *o.base);
+    if (!s) return kExitFile;
+    const int type = s->Form().DeviceType;
+    errno = 0;
+    std::optional<std::string> file = ReadWholeFile(*o.base, ConfigFileSize(type));
+    if (!file || file->size() != ConfigFileSize(type)) {
+        std::cerr << "error: " << ReadError(*o.base, file ? EIO : errno, "a configuration file", ConfigFileSize(type))
+                  << "\n";
+        return kExitFile;
+    }
+    const SettingsModel before = s->Model();
+    try {
+        s->Model() = SettingsFromJsonText(text, type, before);
+    } catch (const SettingsJsonError& e) {
+        for (const std::string& p : e.Problems()) std::cerr << "error: " << jsonPath << ": " << p << "\n";
+        return kExitFile;
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << jsonPath << ": " << e.what() << "\n";
+        return kExitFile;
+    }
+    const SettingsModel& after = s->Model();
+    const CodecContext ctx = s->Context();
+    auto was = std::make_unique<ConfigImage>(s->Image());
+    auto now = std::make_unique<ConfigImage>(s->Image());
+    EncodeSettings(before, *was, ctx);
+    EncodeSettings(after, *now, ctx);
+    const size_t head = ConfigFileHeadSize(type);
+    const size_t tailAt = head + kCustomerTextCount * kTextRecordSize;
+    for (size_t i = 0; i < kConfigFileTailStart + kConfigFileTailSize; ++i) {
+        if ((*was)[i] == (*now)[i]) continue;
+        // Door records repeat part of the last part in the head: both copies.
+        if (i < head) (*file)[i] = char((*now)[i]);
+        if (i >= kConfigFileTailStart) (*file)[tailAt + i - kConfigFileTailStart] = char((*now)[i]);
+    }
+    const CustomerTexts texts = s->Texts();
+    s->Model() = before;
+    const CustomerTexts baseTexts = s->Texts();
+    for (int i = 0; i < kCustomerTextCount; ++i) {
+        if (texts[size_t(i)] == baseTexts[size_t(i)]) continue;
+        // An empty text is saved as a single space, as every save does.
+        const auto record = EncodeTextRecord(texts[size_t(i)].empty() ? " " : texts[size_t(i)]);
+        std::copy(record.begin(), record.end(), file->begin() + std::ptrdiff_t(head + size_t(i) * kTextRecordSize));
+    }
+    FileResult r = WriteFileAtomically(*o.out, *file);
+    if (!r.ok) {
+        std::cerr << "error: " << r.error << "\n";
+        return kExitFile;
+    }
+    if (auto saved = LoadSession(view, o, *o.out))
+        ReportChangedValues(nlohmann::json::parse(text, nullptr, false), SettingsToJson(saved->Model()));
+    return kExitOk;
 }
 
 }  // namespace
@@ -66,27 +144,21 @@ int DecodeCommand(const Options& o) {
 
 int EncodeCommand(const Options& o) {
     const std::string& path = o.files[0];
-    auto text = ReadWholeFile(path);
+    errno = 0;
+    auto text = ReadWholeFile(path, kMaxSettingsJsonBytes);
     if (!text) {
-        std::cerr << "error: " << path << ": " << (errno == EINVAL ? FileErrorText(kNotRegularFile) : std::strerror(errno))
-                  << "\n";
+        std::cerr << "error: " << ReadError(path, errno, "a settings file", kMaxSettingsJsonBytes) << "\n";
         return kExitFile;
     }
+    if (o.base) return EncodeOverBase(o, path, *text);
     ConsoleView view(o.yes);
-    std::unique_ptr<ConfiguratorSession> session;
-    if (o.base) {
-        // Bytes that no setting covers keep the values of the base file.
-        session = LoadSession(view, o, *o.base);
-        if (!session) return kExitFile;
-    } else {
-        session = std::make_unique<ConfiguratorSession>(view, RegistryKey(), StartDirectoryOf(o));
-        session->BackupsEnabled = false;
-        session->Form().DeviceType = o.type;
-        session->Form().DeviceVersion = o.version;
-        // The file records the firmware the settings were made for.
-        session->Image()[254] = uint8_t(o.version);
-    }
+    auto session = std::make_unique<ConfiguratorSession>(view, RegistryKey(), StartDirectoryOf(o));
     ConfiguratorSession& s = *session;
+    s.BackupsEnabled = false;
+    s.Form().DeviceType = o.type;
+    s.Form().DeviceVersion = o.version;
+    // The file records the firmware the settings were made for.
+    s.Image()[254] = uint8_t(o.version);
     try {
         s.Model() = SettingsFromJsonText(*text, s.Form().DeviceType);
     } catch (const SettingsJsonError& e) {
@@ -102,7 +174,7 @@ int EncodeCommand(const Options& o) {
         return kExitFile;
     }
     if (auto saved = LoadSession(view, o, *o.out))
-        ReportChangedTexts(nlohmann::json::parse(*text, nullptr, false), SettingsToJson(saved->Model()));
+        ReportChangedValues(nlohmann::json::parse(*text, nullptr, false), SettingsToJson(saved->Model()));
     return kExitOk;
 }
 

@@ -16,9 +16,11 @@ namespace {
 // The file's lines as code page 1250 text (see the header), or the error.
 bool ReadListLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
     errno = 0;
-    std::optional<std::string> content = ReadWholeFile(path);
+    std::optional<std::string> content = ReadWholeFile(path, kMaxListFileBytes);
     if (!content) {
-        error = path + ": " + std::strerror(errno ? errno : EIO);
+        error = path + ": " + (errno == EFBIG ? "larger than a list file can be (" + std::to_string(kMaxListFileBytes) +
+                                                    " bytes at most)"
+                                              : std::string(std::strerror(errno ? errno : EIO)));
         return false;
     }
     lines = SplitLines(*content);

@@ -26,6 +26,9 @@ inline ListFormat ListFormatOfFilter(int filterIndex) { return filterIndex == 1 
 
 // Row counts from ".sim" files above this are taken as this.
 inline constexpr int kMaxListGridRows = 10000;
+// A list file larger than this is refused whole (EFBIG): a full number list
+// with names is well under half a megabyte.
+inline constexpr size_t kMaxListFileBytes = size_t(4) << 20;
 
 // ---------------------------------------------------------------- SIM phonebook
 

@@ -1,6 +1,7 @@
 #include "config/settings_codec.h"
 #include "foundation/language.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/strings.h"
@@ -534,6 +535,119 @@ void DecodeSettings(ConfigImage& img, SettingsModel& m, const CodecContext& ctx)
     doorphone::TakeDecoded(m);
 
     m.ApplyDependencies(type);
+}
+
+// ---- Checks -----------------------------------------------------------------------
+
+namespace {
+
+bool Erased(const ConfigImage& img, uint32_t offset, uint32_t width) {
+    for (uint32_t i = 0; i < width; ++i)
+        if (img[offset + i] != 0xFF) return false;
+    return true;
+}
+
+ImageProblem Problem(const SettingsModel& m, const std::string& key, uint32_t offset, int value, std::string why) {
+    return {m.At(key).page, key, offset, value, std::move(why)};
+}
+
+std::string Range(int lo, int hi) { return "outside " + std::to_string(lo) + ".." + std::to_string(hi); }
+
+template <size_t N>
+bool InTable(const std::array<int, N>& table, int value) {
+    return std::find(table.begin(), table.end(), value) != table.end();
+}
+
+}  // namespace
+
+std::optional<ImageProblem> FirstOutOfRange(const ConfigImage& img) {
+    static const SettingsModel design;
+    std::vector<ImageProblem> found;
+    for (const auto* fields : {&mm::ConfigAreaFields(), &mm::ServerRecordFields()}) {
+        for (const FieldDef& f : *fields) {
+            if (f.decodeOnly || f.control.empty() || Erased(img, f.offset, f.width)) continue;
+            int v = 0;
+            switch (f.coding) {
+            case Coding::kByte:
+            case Coding::kIndex:
+                v = img[f.offset];
+                break;
+            case Coding::kIndex7:
+                v = img[f.offset] & 0x7F;
+                break;
+            case Coding::kBE16:
+                v = int(mm::ReadBE16(img, f.offset));
+                break;
+            case Coding::kLE16:
+                v = int(mm::ReadLE16(img, f.offset));
+                break;
+            default:
+                continue;
+            }
+            const SettingControl& c = design.At(f.control);
+            if (c.kind == ControlKind::kChoice || c.kind == ControlKind::kEditChoice) {
+                // 255: no choice.
+                if (v >= int(c.items.size()) && !(f.coding == Coding::kIndex && v == 255))
+                    found.push_back(Problem(design, f.control, f.offset, v, Range(0, int(c.items.size()) - 1)));
+            } else if (c.kind == ControlKind::kSpin && (v < c.minValue || v > c.maxValue)) {
+                found.push_back(Problem(design, f.control, f.offset, v, Range(c.minValue, c.maxValue)));
+            }
+            if (!found.empty()) break;
+        }
+    }
+    // The settings of the codec's own rules.
+    for (int n = 1; n <= 4; ++n) {
+        const uint32_t at = mm::OutputExtendedOffset(n);
+        const int ext = img[at];
+        if (ext != 0 && ext != 255 && ext + 2 >= int(OutputTypeItems().size()))
+            found.push_back(Problem(design, NumberedName("ComboKi", n), at, ext,
+                                    Range(1, int(OutputTypeItems().size()) - 3) + ", 0 or 255"));
+    }
+    if (const int b = img[mm::kForwarding]; b != 255 && b > 7)
+        found.push_back(Problem(design, "ComboBox11", mm::kForwarding, b, Range(0, 7) + " or 255"));
+    if (const int b = img[mm::kTxLevel]; b != 255 && b > int(design.At("ComboBox17").items.size()))
+        found.push_back(Problem(design, "ComboBox17", mm::kTxLevel, b,
+                                Range(0, int(design.At("ComboBox17").items.size())) + " or 255"));
+    if (!Erased(img, mm::kHeartbeatHour, 2)) {
+        const int hi = img[mm::kHeartbeatHour], lo = img[mm::kHeartbeatHour + 1];
+        const bool digits = hi >= '0' && hi <= '9' && lo >= '0' && lo <= '9';
+        if (!digits || (hi - '0') * 10 + (lo - '0') > 23)
+            found.push_back(Problem(design, "SpinEdit2", mm::kHeartbeatHour, hi << 8 | lo, "not an hour 00..23"));
+    }
+    for (const auto& [at, key] : {std::pair{mm::kAutoOpen, "SpinEdit19"}, std::pair{mm::kAutoClose, "SpinEdit20"}})
+        if (const int b = img[at]; b != 0 && b != 255 && (b & 0x7F) > 23)
+            found.push_back(Problem(design, key, at, b, "not 0 or 128 + an hour 0..23"));
+    if (const int b = img[mm::kLineVoltage]; b != 255) {
+        const int volts = (b * 15 + 9) / 10;
+        const SettingControl& c = design.At("VFESZ");
+        if (volts < c.minValue || volts > c.maxValue)
+            found.push_back(Problem(design, "VFESZ", mm::kLineVoltage, b,
+                                    Range((c.minValue * 10 + 14) / 15, c.maxValue * 10 / 15)));
+    }
+    if (const int b = img[mm::kAlarmVoltage];
+        b != 255 && !InTable(AlarmVoltageTable('N'), b) && !InTable(AlarmVoltageTable('H'), b))
+        found.push_back(Problem(design, "ComboBox20", mm::kAlarmVoltage, b, "not a value of the voltage table"));
+    if (found.empty()) return std::nullopt;
+    return *std::min_element(found.begin(), found.end(),
+                             [](const ImageProblem& a, const ImageProblem& b) { return a.offset < b.offset; });
+}
+
+std::optional<ImageProblem> OtherTypeProblem(const ConfigImage& img, int type) {
+    static const SettingsModel design;
+    const auto typeName = [](int t) { return std::string(1, char(t)); };
+    if (const int b = img[mm::kRxLevel]; b != 255) {
+        const bool indexTypes = TypeIsOneOf(type, "PQ");
+        if (indexTypes && b > 9)
+            return Problem(design, "ComboBox16", mm::kRxLevel, b, "a level only types other than P and Q store");
+        if (!indexTypes && b <= 9)
+            return Problem(design, "ComboBox16", mm::kRxLevel, b, "an index only types P and Q store");
+    }
+    if (const int b = img[mm::kAlarmVoltage]; b != 255 && !InTable(AlarmVoltageTable(type), b))
+        return Problem(design, "ComboBox20", mm::kAlarmVoltage, b,
+                       type == 'N' ? "a value only types other than N store" : "a value only type N stores");
+    if (type != 'K' && img[mm::kTypeKMarker] == 1)
+        return ImageProblem{"", "", mm::kTypeKMarker, 1, "the mark of type K, not of type " + typeName(type)};
+    return std::nullopt;
 }
 
 // ---- Full-write preparation ------------------------------------------------------

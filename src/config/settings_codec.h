@@ -74,6 +74,29 @@ void EncodeSettings(const SettingsModel& model, ConfigImage& image, const CodecC
 // their PC form). The model's FirmwareInfo receives bytes 254 and 252.
 void DecodeSettings(ConfigImage& image, SettingsModel& model, const CodecContext& ctx);
 
+// ---- Checks of an image before it goes to a device ----------------------------
+
+// A stored setting that the pages cannot hold, or that tells the image was
+// made for another device type.
+struct ImageProblem {
+    std::string page;     // design caption of the setting's page
+    std::string key;      // the setting's control
+    uint32_t offset = 0;  // its first byte
+    int value = 0;        // as stored
+    std::string why;      // "outside 3..180", "stored so only by type K", ...
+};
+
+// The first setting, in offset order, whose stored value lies outside what
+// its control takes (a choice beyond its items, a number beyond its range,
+// an hour past 23). Erased memory (every byte of the field 0xFF) is what a
+// new device holds and passes. Values that one device type stores and
+// another does not pass here; see OtherTypeProblem.
+std::optional<ImageProblem> FirstOutOfRange(const ConfigImage& image);
+// The first stored value that only another device type stores: the type K
+// marker, the receive level of types P and Q (an index) against the others'
+// (a level), the alarm voltage of type 'N' against the others'.
+std::optional<ImageProblem> OtherTypeProblem(const ConfigImage& image, int deviceType);
+
 // The preparation of "Elküldés" before encoding. Returns false when the user
 // answers No to the question; statusText receives "Data sending in progress...".
 inline constexpr const char* kSendQuestion = "Biztosan el akarja küldeni az adatokat?";

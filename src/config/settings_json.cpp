@@ -191,8 +191,9 @@ ordered_json SettingsToJson(const SettingsModel& m) {
 
 std::string SettingsToJsonText(const SettingsModel& model) { return SettingsToJson(model).dump(2); }
 
-SettingsModel SettingsFromJson(const json& in, int deviceType) {
-    SettingsModel m;
+SettingsModel SettingsFromJson(const json& in, int deviceType) { return SettingsFromJson(in, deviceType, SettingsModel()); }
+
+SettingsModel SettingsFromJson(const json& in, int deviceType, SettingsModel m) {
     Reader r;
     if (!in.is_object()) throw SettingsJsonError({"the settings must be a JSON object of pages"});
 
@@ -267,6 +268,10 @@ SettingsModel SettingsFromJson(const json& in, int deviceType) {
 }
 
 SettingsModel SettingsFromJsonText(const std::string& text, int deviceType) {
+    return SettingsFromJsonText(text, deviceType, SettingsModel());
+}
+
+SettingsModel SettingsFromJsonText(const std::string& text, int deviceType, SettingsModel start) {
     json j;
     // The keys on the way to the value being read, so that a value the
     // parser cannot take (a number out of range) is named by its key.
@@ -299,7 +304,7 @@ SettingsModel SettingsFromJsonText(const std::string& text, int deviceType) {
         for (const std::string& k : keys) where += (where.empty() ? "" : "/") + k;
         throw SettingsJsonError({(where.empty() ? std::string() : where + ": ") + "not JSON: " + e.what()});
     }
-    return SettingsFromJson(j, deviceType);
+    return SettingsFromJson(j, deviceType, std::move(start));
 }
 
 }  // namespace morvane

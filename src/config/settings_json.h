@@ -36,5 +36,9 @@ std::string SettingsToJsonText(const SettingsModel& model);
 SettingsModel SettingsFromJson(const nlohmann::json& json, int deviceType = 0);
 // Also throws SettingsJsonError for text that is not JSON.
 SettingsModel SettingsFromJsonText(const std::string& text, int deviceType = 0);
+// The same over a model of its own: every key that is absent keeps the
+// value `start` holds (for a code table, every row the JSON does not name).
+SettingsModel SettingsFromJson(const nlohmann::json& json, int deviceType, SettingsModel start);
+SettingsModel SettingsFromJsonText(const std::string& text, int deviceType, SettingsModel start);
 
 }  // namespace morvane

@@ -14,6 +14,7 @@
 #include "app/configurator_session.h"
 #include "config/cid_defaults.h"
 #include "config/config_files.h"
+#include "config/device_charmap.h"
 #include "config/page_shaping.h"
 #include "config/settings_codec.h"
 #include "devsim/devsim.h"
@@ -220,8 +221,9 @@ TEST(ConfiguratorSessionTest, PhonebookWriteRefusesWhatTheModuleCannotTake) {
     EXPECT_EQ(h.model.Phonebook(3).name, "Cili");
 }
 
-// Pruning deletes files: only backups (".dat" regular files) older than the
-// limit go; newer ones, other files and folders stay.
+// Pruning deletes files: only backups (regular files named as backups are
+// named) older than the limit go; newer ones, the user's own files (".dat"
+// too, and names that only resemble a backup's) and folders stay.
 TEST(BackupPruningTest, RemovesOnlyOldBackups) {
     namespace fs = std::filesystem;
     test::TempDir dir;
@@ -232,18 +234,53 @@ TEST(BackupPruningTest, RemovesOnlyOldBackups) {
         int ageDays;
         bool folder;
         bool stays;
-    } entries[] = {{"H_fw93_old.dat", 400, false, false}, {"H_fw93_limit.dat", 366, false, false},
-                   {"H_fw93_recent.dat", 364, false, true}, {"H_fw93_new.dat", 0, false, true},
-                   {"notes.txt", 400, false, true},          {"kept.dat", 400, true, true}};
+    } entries[] = {{"H_fw93_20240101-101010.dat", 400, false, false},
+                   {"N_fw120_20240101-101010-2.dat", 366, false, false},
+                   {"200_fw93_20240101-101010.dat", 400, false, false},
+                   {"H_fw93_20250101-101010.dat", 364, false, true},
+                   {"H_fw93_20260101-101010.dat", 0, false, true},
+                   {"customer.dat", 400, false, true},
+                   {"H_fw93_old.dat", 400, false, true},
+                   {"H_fw93_20240101-101010.dat.bak", 400, false, true},
+                   {"H_fw93_20240101-101010-01.dat", 400, false, true},
+                   {"Hx_fw93_20240101-101010.dat", 400, false, true},
+                   {"H_fw93_2024010-1101010.dat", 400, false, true},
+                   {"notes.txt", 400, false, true},
+                   {"G_fw93_20240101-101010.dat", 400, true, true}};
     for (const Entry& e : entries) {
         const fs::path p = fs::path(dir.Path()) / e.name;
         if (e.folder) fs::create_directory(p);
         else std::ofstream(p) << "x";
         fs::last_write_time(p, now - days(e.ageDays));
     }
-    EXPECT_EQ(PruneBackups(dir.Path(), 365), 2);
+    EXPECT_EQ(PruneBackups(dir.Path(), 365), 3);
     for (const Entry& e : entries) EXPECT_EQ(fs::exists(fs::path(dir.Path()) / e.name), e.stays) << e.name;
     EXPECT_EQ(PruneBackups(dir.Path() + "/missing", 365), 0);
+}
+
+// Backups saved within one second get names of their own, each one the
+// pruning recognises, and none replaces another.
+TEST(BackupPruningTest, BackupsOfOneSecondKeepEachOther) {
+    namespace fs = std::filesystem;
+    SessionHarness h(Device('H', 93));
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) {
+        h.session.Model().SetText("Edit2", "Read " + std::to_string(i));
+        EncodeSettings(h.session.Model(), h.session.Image(), h.session.Context());
+        paths.push_back(h.session.SaveBackup());
+        ASSERT_FALSE(paths.back().empty()) << h.session.LastBackupError();
+    }
+    // The clock may have turned a second in between: names differ either way.
+    EXPECT_NE(paths[0], paths[1]);
+    EXPECT_NE(paths[1], paths[2]);
+    EXPECT_NE(paths[0], paths[2]);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(paths[size_t(i)]);
+        EXPECT_TRUE(IsBackupFileName(fs::path(paths[size_t(i)]).filename().string()));
+        ConfigImage image;
+        ASSERT_TRUE(LoadConfigFile(paths[size_t(i)], image, 'H').ok);
+        EXPECT_EQ(ReadImageText(image, 1536, 'H'), "Read " + std::to_string(i));
+    }
 }
 
 }  // namespace

@@ -112,6 +112,76 @@ TEST_F(CliConfig, ReadEditEncodeWriteChangesExactlyTheEditedFields) {
     EXPECT_EQ(std::string(after.data() + mm::PhoneOffset(3), 12), "+36701112223");
 }
 
+// encode --base: what the JSON does not name keeps the base file's value.
+// The device's own file decoded and encoded over itself is the same file;
+// one phone number over it changes only that number's bytes, in the file
+// and in the device.
+TEST_F(CliConfig, EncodeOverABaseChangesOnlyWhatTheJsonNames) {
+    // A device holding a configuration with texts and numbers.
+    WriteText(dir.File("start.json"), R"({"Telefonszámok":{"MaskEdit1":"+3612345678"},)"
+                                      R"("Alapadatok":{"Edit2":"Kovács Kft."},"Emelés":{"ComboBox6":2}})");
+    ASSERT_EQ(Cli({"encode", dir.File("start.json"), "--out", dir.File("start.dat")}).status, 0);
+    StartDevice(dir.File("mem.bin"));
+    const std::string port = sim.PortPath();
+    ASSERT_EQ(Cli({"--port", port, "write", dir.File("start.dat"), "--yes"}).status, 0);
+    ASSERT_EQ(Cli({"--port", port, "read", "--out", dir.File("a.dat")}).status, 0);
+    const std::string a = test::ReadFile(dir.File("a.dat"));
+    ProgramResult d = Cli({"decode", dir.File("a.dat")});
+    ASSERT_EQ(d.status, 0) << d.err;
+    WriteText(dir.File("a.json"), d.out);
+    ProgramResult same = Cli({"encode", dir.File("a.json"), "--base", dir.File("a.dat"), "--out", dir.File("same.dat")});
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.err, "") << "nothing is changed, nothing dropped";
+    EXPECT_TRUE(test::ReadFile(dir.File("same.dat")) == a) << "the round trip changed the file";
+
+    WriteText(dir.File("one.json"), R"({"Telefonszámok":{"MaskEdit3":"+36701112223"}})");
+    ASSERT_EQ(Cli({"encode", dir.File("one.json"), "--base", dir.File("a.dat"), "--out", dir.File("one.dat")}).status, 0);
+    const std::string one = test::ReadFile(dir.File("one.dat"));
+    ASSERT_EQ(one.size(), a.size());
+    const uint32_t phone = mm::PhoneOffset(3);
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == one[i]) continue;
+        EXPECT_TRUE(i >= phone && i < phone + mm::kPhoneNumberSize) << "file byte " << i;
+    }
+    EXPECT_EQ(one.substr(phone, 13), "+36701112223\xFF");
+
+    const std::string before = DeviceMemory(dir.File("mem.bin"));
+    ProgramResult w = Cli({"--port", port, "write", dir.File("one.dat"), "--yes"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    for (uint32_t off : ConfigDifferences(before, DeviceMemory(dir.File("mem.bin")))) {
+        EXPECT_TRUE(off >= phone && off < phone + mm::kPhoneNumberSize) << "device byte " << off << " changed";
+    }
+}
+
+// A file of another device type, as far as the file shows, is refused once
+// the device has told its type, before anything of the file is sent;
+// --force sends it (here up to the confirmation, which is refused without
+// --yes). A file of the device's own type passes.
+TEST_F(CliConfig, WriteRefusesAFileOfAnotherDeviceType) {
+    struct Case {
+        const char* device;
+        const char* fileType;
+        const char* named;  // empty: accepted
+    } cases[] = {{"Q", "H", "ComboBox16"}, {"H", "Q", "ComboBox16"}, {"H", "K", "byte 251"},
+                 {"N", "H", ""},            {"Q", "P", ""},           {"K", "K", ""}};
+    WriteText(dir.File("s.json"), "{}");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fileType) + " file to a " + c.device + " device");
+        const std::string file = dir.File(std::string(c.fileType) + ".dat");
+        ASSERT_EQ(Cli({"--type", c.fileType, "encode", dir.File("s.json"), "--out", file}).status, 0);
+        ProgramResult r = Cli({"--sim", c.device, "write", file});
+        if (*c.named) {
+            EXPECT_EQ(r.status, 5) << r.err;
+            EXPECT_NE(r.err.find("another device type"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+            ProgramResult f = Cli({"--sim", c.device, "write", "--force", file});
+            EXPECT_EQ(f.status, 6) << f.err;
+        } else {
+            EXPECT_EQ(r.status, 6) << r.err;
+        }
+    }
+}
+
 TEST_F(CliConfig, FailuresExitWithTheirStatusAndLeaveNoFile) {
     // Nothing answers: status 3, no output file.
     test::PtyPair silent;

@@ -1,11 +1,14 @@
 // morvane-cli's files: bad JSON, texts the device cannot keep, output paths
-// that are links, FIFOs or new, input paths that are not regular files.
+// that are links, FIFOs or new, input paths that are not regular files,
+// inputs too large for their kind, and configuration files a write refuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 
+#include "config/memory_map.h"
 #include "foundation/sim_process.h"
 #include "support/test_support.h"
 
@@ -142,6 +145,94 @@ TEST_F(CliFiles, ReadSaysWhenItsBackupCannotBeSaved) {
     EXPECT_TRUE(fs::exists(dir.File("a.dat")));
     EXPECT_EQ(ModeOf(dir.File("a.dat")), 0600u);
     EXPECT_NE(r.err.find("warning: the backup was not saved: "), std::string::npos) << r.err;
+}
+
+TEST_F(CliFiles, EncodeNamesEverySettingItDoesNotStoreAsGiven) {
+    // The lift's call list is read from a device but never written; a set
+    // point is stored whole.
+    ProgramResult r = Cli({"encode", Json("s.json", R"({"Emelés":{"VOICEst6":[1,3]},"BUS panel":{"SetPoint2":21.4},)"
+                                                    R"("OUT1":{"OutputTime":9}})"),
+                           "--out", dir.File("s.dat")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("note: Emelés / VOICEst6: [1,3] is stored as []"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("note: BUS panel / SetPoint2: 21.4 is stored as 21"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("OutputTime"), std::string::npos) << "a value kept as given is not named";
+}
+
+// Inputs larger than their kind can be are refused (a sparse file is
+// refused before it is read), and nothing is written.
+TEST_F(CliFiles, InputsTooLargeForTheirKindAreRefused) {
+    const auto sparse = [&](const std::string& name, const std::string& head, uintmax_t size) {
+        test::WriteFile(dir.File(name), head);
+        fs::resize_file(dir.File(name), size);
+        return dir.File(name);
+    };
+    // Valid JSON: an object followed by spaces.
+    std::string json = "{}";
+    json.resize(size_t(5) << 20, ' ');
+    test::WriteFile(dir.File("big.json"), json);
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;  // must not appear
+    };
+    const Case cases[] = {
+        {{"encode", dir.File("big.json"), "--out", dir.File("a.dat")}, dir.File("a.dat")},
+        {{"encode", sparse("huge.json", "{}", uintmax_t(500) << 20), "--out", dir.File("b.dat")}, dir.File("b.dat")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        ProgramResult r = Cli(c.args);
+        EXPECT_EQ(r.status, 5) << r.err;
+        EXPECT_NE(r.err.find(c.args[1] + ": larger than a settings file can be"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(c.out));
+    }
+
+    // A phonebook list far beyond any SIM: refused whole, nothing reaches
+    // the card.
+    std::string csv;
+    while (csv.size() < (size_t(5) << 20)) csv += "+36301234567;Somebody\r\n";
+    test::WriteFile(dir.File("big.csv"), csv);
+    ProgramResult w = test::RunCli(dir, {"--sim", "H", "gsm", "phonebook", "write", dir.File("big.csv")}, 120000);
+    EXPECT_EQ(w.status, 5) << w.err;
+    EXPECT_NE(w.err.find("larger than a list file can be"), std::string::npos) << w.err;
+}
+
+// A configuration file whose settings the pages cannot hold is refused
+// before any port is opened, naming the first such setting; --force writes
+// it all the same (here: no device, so the port is what fails).
+TEST_F(CliFiles, WriteRefusesSettingsOutOfRangeBeforeOpeningThePort) {
+    ASSERT_EQ(Cli({"encode", Json("s.json", "{}"), "--out", dir.File("good.dat")}).status, 0);
+    const std::string good = test::ReadFile(dir.File("good.dat"));
+    std::mt19937 random(7);
+    std::string noise(good.size(), '\0');
+    for (char& c : noise) c = char(random() & 0xFF);
+    std::string ring = good;
+    ring[mm::kRingTime] = char(200);  // ring time 3..180
+    std::string hour = good;
+    hour[mm::kHeartbeatHour] = '2';
+    hour[mm::kHeartbeatHour + 1] = '7';
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* named;  // empty: accepted
+    } cases[] = {{"noise.dat", noise, "the setting "},
+                 {"ring.dat", ring, "the setting More settings / SpinEdit4 holds 200 (byte 78): outside 3..180"},
+                 {"hour.dat", hour, "Életjel / SpinEdit2"},
+                 {"good.dat", good, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(dir.File(c.name), c.bytes);
+        ProgramResult r = Cli({"--port", dir.File("no-such-tty"), "--yes", "write", dir.File(c.name)});
+        if (*c.named) {
+            EXPECT_EQ(r.status, 5) << r.err;
+            EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 3) << r.err;
+        }
+        ProgramResult f = Cli({"--port", dir.File("no-such-tty"), "--yes", "write", "--force", dir.File(c.name)});
+        EXPECT_EQ(f.status, 3) << f.err;
+    }
 }
 
 }  // namespace

@@ -175,5 +175,28 @@ TEST_F(CliLog, AFailedReadLeavesNoFile) {
     EXPECT_EQ(r.status, 5) << r.err;
 }
 
+// An output that cannot be written (its folder is missing, or is a file) is
+// named before anything is asked of the device: the full log at 9600 baud
+// would take ten minutes to end in a lost read.
+TEST_F(CliLog, AnOutputThatCannotBeWrittenStopsBeforeTheDevice) {
+    StartDevice({"--full-log", "--version", "87"});
+    test::WriteFile(dir.File("plain"), "a file, not a folder");
+    for (const std::string& out : {dir.File("missing/out.csv"), dir.File("plain/out.csv")}) {
+        const std::vector<std::vector<std::string>> commands = {{"log", "--csv", out},
+                                                                {"signal", "--csv", out},
+                                                                {"read", "--out", out},
+                                                                {"export-memory", "--out", out}};
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args[0] + " " + out);
+            const test::ProgramResult r = Cli(args, 30000);
+            EXPECT_EQ(r.status, 5) << r.err;
+            EXPECT_NE(r.err.find(out + ": "), std::string::npos) << r.err;
+            EXPECT_EQ(Requests(), std::vector<std::string>{}) << "the device was asked";
+        }
+    }
+    EXPECT_FALSE(Exists(dir.File("missing")));
+    EXPECT_EQ(test::ReadFile(dir.File("plain")), "a file, not a folder");
+}
+
 }  // namespace
 }  // namespace morvane

@@ -365,6 +365,15 @@ TEST_F(ConfiguratorSessionGui, FilesProfileTraceAndLamp) {
     EXPECT_NE(text.find(" RX "), std::string::npos);
     EXPECT_NE(text.find("TxCel=110"), std::string::npos);
     EXPECT_TRUE(dialogs_.empty()) << "unexpected dialog: " << dialogs_.front();
+
+    // A read whose backup cannot be saved says so.
+    std::filesystem::remove_all(dir_.File("backups"));
+    WriteText(dir_.File("backups"), "a file where the backup folder should be");
+    Child<QAbstractButton>(linkctl::ReadButton)->click();
+    ASSERT_TRUE(WaitTransferEnd(120000));
+    EXPECT_EQ(Status(), "Successful readout!");
+    ASSERT_TRUE(WaitFor([&] { return !dialogs_.empty(); }, 5000));
+    EXPECT_EQ(dialogs_.front().rfind("The backup was not saved: " + dir_.File("backups"), 0), 0u) << dialogs_.front();
 }
 
 }  // namespace

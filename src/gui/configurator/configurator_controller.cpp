@@ -41,6 +41,10 @@ namespace morvane {
 
 namespace {
 
+// The message of a full read whose backup could not be saved.
+constexpr const char* kBackupNotSavedContext = "TQ7Form1|BackupNotSaved";
+constexpr const char* kBackupNotSavedDesign = "A biztonsági mentés nem készült el";
+
 std::string TraceFileName(std::time_t when) {
     return "trace-" + FormatLocalTime(when, "%Y%m%d-%H%M%S") + ".txt";
 }
@@ -69,6 +73,12 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
     connections_.push_back(link.Transfer().ReadFinished().Connect([this](bool) {
         ShowPages();
         window_.Refresh();
+        // The session has saved its backup by now; a backup that could not
+        // be saved is said once the read's reply has been handled.
+        if (session_.BackupsEnabled && session_.LastBackup().empty() && !session_.LastBackupError().empty()) {
+            const std::string why = session_.LastBackupError();
+            QTimer::singleShot(0, this, [this, why] { ShowError(Tr(kBackupNotSavedContext, kBackupNotSavedDesign), why); });
+        }
     }));
     connections_.push_back(link.Identify().Identified().Connect([this](int) { identified_ = true; }));
 
