@@ -274,20 +274,19 @@ int IdentifyCommand(const Options& o) {
     return kExitOk;
 }
 
-// SIGINT and SIGTERM end a command in order: the device leaves GSM modem
-// mode as the monitor leaves it, and a command still running ends with
-// status 4.
+// SIGINT and SIGTERM end a command in order once the device is found (the
+// detection itself ends at once, as nothing has changed on the device yet):
+// the device leaves GSM modem mode as the monitor leaves it, and a command
+// still running ends with status 4.
 int GsmCommand(const Options& o) {
     PhonebookGrid book;
     if (auto status = CheckInputs(o, book)) return *status;
+    DeviceCommand cmd(o);
+    if (auto status = Connect(cmd)) return *status;
     gStopSignals = 0;
     gInterrupted = false;
     StopSignals signals;
-    DeviceCommand cmd(o);
-    if (auto status = Connect(cmd)) return *status;
-    int status = kExitTransfer;
-    if (StopSignals::Count() == 0) status = RunGsm(cmd, o, book);
-    else gInterrupted = true;
+    int status = RunGsm(cmd, o, book);
     if (StopSignals::Count() > 0) {
         const int state = cmd.Session().Link().TxCel();
         const std::optional<int> lost = LeaveAfterSignal(cmd);
