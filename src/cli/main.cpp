@@ -9,6 +9,7 @@
 #include "foundation/language.h"
 #include "foundation/strings.h"
 #include "foundation/text_io.h"
+#include "link/port_names.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ const char* kUsage =
     "                   [--lang CODE] COMMAND ...\n"
     "  --lang CODE: the language of the texts printed and written, 0 Hungarian, 1 English (default),\n"
     "  2 German, 3 Slovak, 4 Italian, 5 Slovenian, 6 Dutch, 7 Czech, 8 Finnish, 9 French, 10 Spanish\n"
+    "  --port NAME: a COM name (COM1 is the first serial device of the system) or a device path;\n"
+    "  any other name is bad usage (status 2) and opens nothing\n"
     "  --relay URL: the device over the Internet relay; the account from MORVANE_RELAY_EMAIL,\n"
     "  MORVANE_RELAY_PASSWORD and MORVANE_RELAY_MAC, else from the settings\n"
     "commands:\n"
@@ -82,7 +85,10 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
             const std::string v = args[++i];
             if (a == "--port") {
                 if (v.empty()) return Usage("--port needs a port name or device path");
-                o.port = v;
+                // A name that is no port never opens another one instead.
+                const std::optional<std::string> port = morvane::PortArgument(v);
+                if (!port) return Usage("--port takes a COM name (COM3) or a device path (/dev/ttyUSB0): " + v);
+                o.port = *port;
             } else if (a == "--relay") {
                 if (!v.starts_with("http://") && !v.starts_with("https://"))
                     return Usage("--relay takes an http:// or https:// address");

@@ -149,6 +149,16 @@ std::optional<std::string> ResolvePortName(const std::string& name) {
     return devices[static_cast<size_t>(*n) - 1].path;
 }
 
+std::optional<std::string> PortArgument(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    if (ComNumber(name) || IsDevicePath(name)) return name;
+    std::error_code ec;
+    if (!fs::exists(name, ec)) return std::nullopt;
+    const fs::path absolute = fs::absolute(name, ec);
+    if (ec) return std::nullopt;
+    return absolute.lexically_normal().string();
+}
+
 std::string DisplayPortName(const std::string& name) {
     if (name.compare(0, kComPrefixLength, kComPrefix) == 0) return name.substr(kComPrefixLength);
     return name;

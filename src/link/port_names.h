@@ -37,6 +37,13 @@ std::string ComNameForNumber(int n);
 // without "\\.\") is the n-th listed device; nullopt when there is none.
 std::optional<std::string> ResolvePortName(const std::string& name);
 
+// A port name given on a command line: a COM name and a device path are
+// taken as they are (a path that does not exist fails when it is opened, with
+// the system's reason); a relative path is taken when it names an existing
+// file, made absolute. Anything else is no port name: nullopt, and nothing
+// may be opened for it (in particular not the stored or the first port).
+std::optional<std::string> PortArgument(const std::string& name);
+
 // A port name as shown to the user: without a leading "\\.\".
 std::string DisplayPortName(const std::string& name);
 

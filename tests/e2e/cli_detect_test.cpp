@@ -127,6 +127,26 @@ TEST_F(CliDetect, PortThatCannotBeOpenedGivesTheSystemsReason) {
     EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
 }
 
+// A name that is no port is bad usage: nothing is opened, least of all the
+// system's first port (here a pseudo-terminal listed as COM1, which would get
+// the probe frames) or the stored one.
+TEST_F(CliDetect, NameThatIsNoPortOpensNothing) {
+    test::PtyPair first;
+    test::TempDir dev;
+    std::filesystem::create_symlink(first.SlavePath(), dev.File("ttyS0"));
+    std::vector<std::string> env = Env();
+    env.push_back("MORVANE_DEV_DIR=" + dev.Path());
+    ASSERT_EQ(test::RunProgram({Cli(), "--port", "COM1", "--timeout", "1", "detect"}, env).status, 3);
+    ASSERT_FALSE(first.ReadMaster(200).empty()) << "COM1 is the pseudo-terminal";
+    for (const char* name : {"not a port", "ttyS0", "COMx", "com1"}) {
+        SCOPED_TRACE(name);
+        ProgramResult r = test::RunProgram({Cli(), "--port", name, "--timeout", "1", "detect"}, env);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(std::string("--port takes a COM name")), std::string::npos) << r.err;
+        EXPECT_EQ(first.ReadMaster(200), "");
+    }
+}
+
 TEST_F(CliDetect, BadUsageGivesStatus2AndTheUsageLine) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {}, {"frobnicate"}, {"--timeout", "x", "detect"}, {"--port"}, {"--port", "a", "--sim", "H", "detect"}}) {

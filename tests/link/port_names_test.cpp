@@ -111,5 +111,39 @@ TEST(PortNames, VirtualComPortNeedsAUsbDevice) {
     EXPECT_EQ(ResolvePortName("COM1"), std::nullopt);
 }
 
+// A command-line port name is a COM name or a path; a name that is neither
+// gives nothing to open, whatever the system's first port is.
+TEST(PortNames, PortArgumentTakesComNamesAndPathsOnly) {
+    TempDir dev;
+    Touch(dev.File("ttyS0"));
+    Touch(dev.File("ttyUSB0"));
+    ScopedEnv env("MORVANE_DEV_DIR", dev.Path());
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dev.Path());
+    const struct {
+        std::string name;
+        std::optional<std::string> port;
+    } cases[] = {
+        {"COM1", "COM1"},
+        {"COM7", "COM7"},  // no device behind it: opening it says so
+        {"\\\\.\\COM12", "\\\\.\\COM12"},
+        {"/dev/pts/3", "/dev/pts/3"},
+        {"/no/such/tty", "/no/such/tty"},  // opening it gives the system's reason
+        {"ttyUSB0", dev.File("ttyUSB0")},  // an existing relative path
+        {"./ttyS0", dev.File("ttyS0")},
+        {"not a port", std::nullopt},
+        {"ttyUSB9", std::nullopt},
+        {"COMx", std::nullopt},
+        {"com1", std::nullopt},
+        {"COM0", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PortArgument(c.name), c.port);
+    }
+    std::filesystem::current_path(cwd);
+}
+
 }  // namespace
 }  // namespace morvane
