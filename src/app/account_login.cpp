@@ -5,8 +5,6 @@
 
 namespace morvane {
 
-
-
 AccountLogin::AccountLogin(View& view, RelayLine& line) : view_(view), line_(line) {
     controls_["Tuserpass"].text = "userpass";
     controls_["Label1"].text = "User:";
@@ -17,6 +15,8 @@ AccountLogin::AccountLogin(View& view, RelayLine& line) : view_(view), line_(lin
     controls_["Button1"].enabled = false;
     controls_["Button2"].text = "Exit";
     controls_["Button3"].text = "Old Entry";
+    controls_["Label4"].text = kExposedWarning;
+    controls_["Label4"].visible = false;
 }
 
 AccountLogin::~AccountLogin() { *alive_ = false; }
@@ -24,11 +24,13 @@ AccountLogin::~AccountLogin() { *alive_ = false; }
 void AccountLogin::Activate() {
     controls_.SetText("Edit1", Settings::Raw(setting::UserEmail));
     controls_.SetEnabled("Button1", false);
+    controls_.SetVisible("Label4", ExposesPassword(line_.AccountUrl()) || ExposesPassword(line_.RelayUrl()));
 }
 
 void AccountLogin::PlaceListEnter() {
     if (loggingIn_) return;
     typed_ = {controls_["Edit1"].text, controls_["Edit2"].text, {}};
+    if (!typed_.password.empty()) KeepPasswordOutOfDumps();
     if (typed_.email.empty() || typed_.password.empty()) {
         view_.Message("Incomplete data (user or Password)");
         return;

@@ -13,6 +13,8 @@
 //   "Button1"     "Open" (disabled until a device list arrived)
 //   "Button2"     "Exit"
 //   "Button3"     "Old Entry"
+//   "Label4"      the warning shown while the relay or the account service
+//                 is a plain http:// address on another machine
 // The Qt window binds its widgets by objectName and calls the handlers.
 #include <functional>
 #include <memory>
@@ -30,6 +32,9 @@ class AccountLogin {
 public:
     static constexpr int kAttempts = 3;
     static constexpr const char* kPlacePrompt = "Please select..";
+    static constexpr const char* kExposedWarning =
+        "Warning: the relay is reached over plain http:// on another machine. Anyone who sees its requests can "
+        "recover the password from them. Prefer an https:// address.";
 
     AccountLogin(View& view, RelayLine& line);
     ~AccountLogin();
@@ -38,7 +43,8 @@ public:
 
     ControlSet& Controls() { return controls_; }
 
-    // FormActivate: the user field from "User_Email", "Open" disabled.
+    // FormActivate: the user field from "User_Email", "Open" disabled, the
+    // warning shown when the addresses of the line expose the password.
     void Activate();
     // Entering the place list starts the login (up to three attempts).
     void PlaceListEnter();

@@ -1,12 +1,23 @@
 #include "app/relay_wiring.h"
 
+#include <iostream>
+
 #include "foundation/settings_values.h"
 #include "foundation/side_files.h"
 
 namespace morvane {
 
 RelayAccount StoredRelayAccount() {
-    return {Settings::Raw(setting::UserEmail), Settings::Raw(setting::UserPsw), Settings::Raw(setting::UserMac)};
+    RelayAccount account{Settings::Raw(setting::UserEmail), Settings::Raw(setting::UserPsw),
+                         Settings::Raw(setting::UserMac)};
+    if (!account.password.empty()) KeepPasswordOutOfDumps();
+    return account;
+}
+
+std::string ExposedAddressWarning(const std::string& url) {
+    return "warning: " + url +
+           " is a plain http:// address on another machine: anyone who sees its requests on the way can recover "
+           "the account's password from them; prefer an https:// address for the relay";
 }
 
 class ProgramRelay::Client : public RelayClient {
@@ -52,6 +63,7 @@ ProgramRelay::ProgramRelay(HttpPoster& poster, const StartupValues& startup)
     line_.Log = [this](const std::string& text, std::optional<int> txCel) {
         AppendHttpLog(startDirectory_, text, txCel);
     };
+    line_.ExposedAddress = [](const std::string& url) { std::cerr << ExposedAddressWarning(url) << std::endl; };
 }
 
 ProgramRelay::~ProgramRelay() { line_.CancelAll(); }

@@ -19,6 +19,10 @@ namespace morvane {
 // The account of the settings store: "User_Email", "User_PSW", "User_MAC".
 RelayAccount StoredRelayAccount();
 
+// The line on standard error, once a run, before the first request to a
+// relay or account address that ExposesPassword().
+std::string ExposedAddressWarning(const std::string& url);
+
 class ProgramRelay {
 public:
     // The relay address of the start (RelayUrl), the account service beside
@@ -34,7 +38,10 @@ public:
     // The account of the data, poll and start requests: the one chosen for
     // this run when there is one (the account window's "Open", a "MAC:" typed
     // by hand), else the settings read again at every request.
-    void UseAccount(std::optional<RelayAccount> account) { chosen_ = std::move(account); }
+    void UseAccount(std::optional<RelayAccount> account) {
+        if (account && !account->password.empty()) KeepPasswordOutOfDumps();
+        chosen_ = std::move(account);
+    }
     const std::optional<RelayAccount>& ChosenAccount() const { return chosen_; }
     // Replaces where the account comes from when none is chosen (the
     // command-line tool's environment).

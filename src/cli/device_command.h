@@ -60,6 +60,7 @@ inline RelayAccount CliRelayAccount() {
     take("MORVANE_RELAY_EMAIL", account.email);
     take("MORVANE_RELAY_PASSWORD", account.password);
     take("MORVANE_RELAY_MAC", account.mac);
+    if (!account.password.empty()) KeepPasswordOutOfDumps();
     return account;
 }
 

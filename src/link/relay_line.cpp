@@ -1,8 +1,12 @@
 #include "link/relay_line.h"
 
+#include <sys/prctl.h>
+
 #include <utility>
 
 namespace morvane {
+
+void KeepPasswordOutOfDumps() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 RelayLine::RelayLine(HttpPoster& poster) : poster_(poster) {}
 
@@ -41,6 +45,7 @@ std::string RelayLine::MissingAddress(RelayRequest kind) {
 
 FormFields RelayLine::Fields(const Call& call) {
     auto transform = [this](const std::string& password) {
+        KeepPasswordOutOfDumps();
         return Random ? PasswordTransform(password, key_, Random) : PasswordTransform(password, key_);
     };
     const std::string myown = std::to_string(instanceNumber_);
@@ -100,6 +105,7 @@ void RelayLine::Pump() {
             Finish(call, missing);
             continue;
         }
+        if (ExposesPassword(url) && exposedSeen_.insert(url).second && ExposedAddress) ExposedAddress(url);
         inFlight_ = true;
         inFlightKind_ = call.kind;
         std::weak_ptr<int> token = generation_;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "link/relay_protocol.h"
@@ -49,6 +50,12 @@ struct RelayAccount {
     std::string password;  // as typed; only its transform leaves the program
     std::string mac;
 };
+
+// A relay password is in the program's memory from now on: the process is
+// made non-dumpable (no core file, no tracing by the user's other programs)
+// for the rest of the run. Copies of the password may stay in freed memory,
+// so the flag is not given back when the password is let go.
+void KeepPasswordOutOfDumps();
 
 enum class RelayRequest {
     Data,      // device bytes ("c=")
@@ -100,6 +107,9 @@ public:
     // The random numbers of the password transform (the program's own
     // generator when unset).
     RandomInt Random;
+    // The first request of the run to an address that ExposesPassword() is
+    // about to go out (once for each such address).
+    std::function<void(const std::string& url)> ExposedAddress;
 
     // Queues a request; it goes out when the ones before it are answered. A
     // start request while another waits, and a re-send (Call::resend) of
@@ -126,6 +136,7 @@ private:
     std::string accountUrl_;
     int32_t instanceNumber_ = 0;
     uint32_t key_ = 0;
+    std::set<std::string> exposedSeen_;
     std::deque<Call> queue_;
     bool inFlight_ = false;
     std::optional<RelayRequest> inFlightKind_;

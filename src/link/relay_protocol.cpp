@@ -1,5 +1,9 @@
 #include "link/relay_protocol.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -172,6 +176,34 @@ std::vector<AccountEntry> ScanAccountList(std::string_view reply) {
         list.push_back(std::move(entry));
     }
     return list;
+}
+
+bool ExposesPassword(std::string_view url) {
+    constexpr std::string_view kScheme = "http://";
+    if (url.size() < kScheme.size()) return false;
+    for (size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+    std::string_view authority = url.substr(kScheme.size());
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string host;
+    if (authority.starts_with('[')) {
+        const size_t end = authority.find(']');
+        if (end == std::string_view::npos) return true;
+        host = std::string(authority.substr(1, end - 1));
+        if (const size_t zone = host.find('%'); zone != std::string::npos) host.resize(zone);
+        in6_addr a6{};
+        if (inet_pton(AF_INET6, host.c_str(), &a6) != 1) return true;
+        if (IN6_IS_ADDR_LOOPBACK(&a6)) return false;
+        return !(IN6_IS_ADDR_V4MAPPED(&a6) && a6.s6_addr[12] == 127);
+    }
+    host = std::string(authority.substr(0, authority.find(':')));
+    for (char& c : host) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (host.ends_with('.')) host.pop_back();
+    if (host == "localhost") return false;
+    in_addr a4{};
+    if (inet_pton(AF_INET, host.c_str(), &a4) == 1) return reinterpret_cast<const uint8_t*>(&a4.s_addr)[0] != 127;
+    return true;
 }
 
 long MillisecondsSinceMidnight() {

@@ -98,6 +98,14 @@ inline constexpr size_t kAccountPlaceWindow = 51;  // the place key follows the 
 // entries.
 std::vector<AccountEntry> ScanAccountList(std::string_view reply);
 
+// True for a plain "http://" address whose host is not this machine (this
+// machine: "localhost", 127.0.0.0/8, ::1). Whoever sees such requests on the
+// way can recover the password from them: the transform's key is 0 until
+// the relay gives one, and the relay's key reply travels in the clear too.
+// Other schemes and unreadable addresses: false for "https://", true for an
+// "http://" address whose host cannot be read.
+bool ExposesPassword(std::string_view url);
+
 // The relay's milliseconds since local midnight (LastSendTime and the ping).
 long MillisecondsSinceMidnight();
 

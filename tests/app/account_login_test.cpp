@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -137,6 +141,64 @@ TEST_F(AccountLoginTest, LoginReplies) {
     login.PlaceListEnter();
     EXPECT_EQ(view.messages.back(), "Incomplete data (user or Password)");
     EXPECT_TRUE(poster.forms.empty());
+}
+
+// The window warns while the relay or the account service is a plain
+// http:// address on another machine.
+TEST_F(AccountLoginTest, WarnsOfAPlainHttpRelayElsewhere) {
+    EXPECT_FALSE(C("Label4").visible);  // before the window is shown
+    const struct {
+        const char* relay;
+        const char* account;
+        bool warned;
+    } cases[] = {
+        {"http://relay.test/prog/control_prog.php/", "http://relay.test/prog/control_prog.php", true},
+        {"https://relay.test/prog/control_prog.php/", "http://relay.test/prog/control_prog.php", true},
+        {"http://relay.test/prog/control_prog.php/", "https://relay.test/prog/control_prog.php", true},
+        {"https://relay.test/prog/control_prog.php/", "https://relay.test/prog/control_prog.php", false},
+        {"http://127.0.0.1:8080/prog/control_prog.php/", "http://localhost:8080/prog/control_prog.php", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.relay) + " " + c.account);
+        line.SetRelayUrl(c.relay);
+        line.SetAccountUrl(c.account);
+        login.Activate();
+        EXPECT_EQ(C("Label4").visible, c.warned);
+        EXPECT_EQ(C("Label4").text, AccountLogin::kExposedWarning);
+    }
+}
+
+// While a login holds the typed password the process cannot be dumped (a
+// core file would hold the password). Run in a child process, whose flag
+// starts dumpable whatever earlier tests did to this one's.
+TEST(AccountLoginDump, ProcessIsNotDumpableWhileALoginHoldsThePassword) {
+    class HoldingPoster : public HttpPoster {
+    public:
+        void Post(const std::string&, const std::string&, std::function<void(const HttpReply&)>) override {}
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failed = 0;
+        prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+        if (prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 1) failed |= 1;
+        HoldingPoster poster;
+        RelayLine line(poster);
+        line.SetAccountUrl("https://relay.test/prog/control_prog.php");
+        RecordingView view;
+        AccountLogin login(view, line);
+        login.Controls()["Edit1"].text = "user@example.com";
+        login.Controls()["Edit2"].text = "pw";
+        login.PlaceListEnter();
+        if (!login.LoggingIn()) failed |= 2;
+        if (prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0) failed |= 4;
+        ::_exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not dumpable at start, 2: no login, 4: dumpable during the login";
 }
 
 TEST_F(AccountLoginTest, OpenStoresTheChosenDevice) {

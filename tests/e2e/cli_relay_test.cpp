@@ -125,6 +125,35 @@ TEST_F(CliRelay, AccountLoginListsThePlaces) {
     ExpectNoPassword({dir.File("LOGhttp.txt")});
 }
 
+// A plain http:// relay on another machine is warned of on standard error in
+// every run that posts to it, once; this machine's relay is not.
+TEST_F(CliRelay, PlainHttpRelayElsewhereIsWarnedOf) {
+    const std::string warning = "is a plain http:// address on another machine";
+    // An address for documentation: nothing answers there.
+    const std::string elsewhere = "http://192.0.2.1:9/prog/control_prog.php/";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--relay", elsewhere, "--timeout", "2", "detect"},
+             {"--relay", elsewhere, "--timeout", "2", "account", "login"}}) {
+        SCOPED_TRACE(args.back());
+        ProgramResult r = Cli(args);
+        EXPECT_EQ(r.status, 3) << r.err;
+        // The relay's address, or the account service's beside it.
+        EXPECT_NE(r.err.find("warning: http://192.0.2.1:9/prog/control_prog.php"), std::string::npos) << r.err;
+        const size_t at = r.err.find(warning);
+        EXPECT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(warning, at + warning.size()), std::string::npos) << r.err;
+    }
+    SimProcess relay;
+    const std::string url = StartRelay(relay);
+    const std::string local = "http://localhost:" + url.substr(url.rfind(':') + 1);
+    for (const std::string& u : {url, local}) {
+        ProgramResult r = Cli({"--relay", u, "account", "login"});
+        EXPECT_EQ(r.status, 0) << u << ": " << r.err;
+        EXPECT_EQ(r.err.find(warning), std::string::npos) << r.err;
+    }
+    ExpectNoPassword({});
+}
+
 TEST_F(CliRelay, RefusedOrUnreachableRelayEndsWithStatus3) {
     SimProcess relay;
     const std::string url = StartRelay(relay);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -160,6 +161,23 @@ TEST_F(RelayGuiTest, ExitGoesBackToUsbAndAWrongPasswordIsShown) {
     EXPECT_EQ(p.Core().ConnectionType(), 0);
     EXPECT_EQ(Settings::Raw(setting::UsbBlue), "0");
     EXPECT_EQ(Settings::Raw(setting::UserPsw), "");
+}
+
+// The account window warns of a plain http:// relay on another machine, and
+// of no relay on this machine.
+TEST_F(RelayGuiTest, AccountWindowWarnsOfAPlainHttpRelayElsewhere) {
+    for (const bool elsewhere : {true, false}) {
+        SCOPED_TRACE(elsewhere);
+        Make(elsewhere ? "http://192.0.2.1:9/prog/control_prog.php/" : StartRelay());
+        ChooseInternet([&](AccountWindow& w) {
+            auto* warning = w.findChild<QLabel*>(QStringLiteral("Label4"));
+            ASSERT_NE(warning, nullptr);
+            EXPECT_EQ(warning->isVisible(), elsewhere);
+            EXPECT_TRUE(warning->text().contains(QStringLiteral("https://"))) << warning->text().toStdString();
+            w.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
+        });
+        program_.reset();
+    }
 }
 
 // Every request waits 1 s at the relay; the user-interface thread keeps

@@ -122,6 +122,39 @@ TEST(RelayProtocol, ReplyCodes) {
     EXPECT_FALSE(IsConfigurationReply("P400"));
 }
 
+// A plain http:// address on another machine exposes the password; this
+// machine's addresses and https:// do not. Names that only look local are
+// elsewhere.
+TEST(RelayProtocol, PlainHttpElsewhereExposesThePassword) {
+    const struct {
+        const char* url;
+        bool exposed;
+    } cases[] = {
+        {"http://relay.example.com/prog/control_prog.php/", true},
+        {"http://10.0.0.7:8080/prog/", true},
+        {"http://128.0.0.1/", true},
+        {"http://[2001:db8::1]:80/", true},
+        {"http://[::2]/", true},
+        {"http://127.0.0.1.example.com/", true},
+        {"http://localhost.example.com/", true},
+        {"http://localhost@relay.example.com/", true},
+        {"http://relay.example.com/?to=localhost", true},
+        {"http://[::1/", true},  // unreadable host
+        {"http:///prog/", true},
+        {"https://relay.example.com/prog/", false},
+        {"HTTPS://relay.example.com/", false},
+        {"http://127.0.0.1:8080/prog/control_prog.php/", false},
+        {"http://127.45.6.7/", false},
+        {"http://localhost:1234/prog/", false},
+        {"HTTP://LocalHost./", false},
+        {"http://user:pw@localhost/", false},
+        {"http://[::1]:8080/", false},
+        {"http://[::ffff:127.0.0.1]/", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExposesPassword(c.url), c.exposed) << c.url;
+}
+
 TEST(RelayProtocol, FormBodyAndCommaText) {
     const FormFields fields{{"v", "3"},
                             {"email", "a.b+c@example.com"},
@@ -306,6 +339,29 @@ TEST_F(LineFixture, ReSendsOfWaitingBytesAreNotQueuedTwice) {
     std::vector<std::string> sent;
     for (const auto& r : poster.all) sent.push_back(r.form.count("db") ? "start" : r.form.at("c"));
     EXPECT_EQ(sent, (std::vector<std::string>{"AA", "AA", "start", "4154", "4154"}));
+}
+
+// Before the first request to an address that exposes the password, once a
+// run for each such address; none for the others.
+TEST_F(LineFixture, ExposedAddressIsReportedOnceBeforeItsFirstRequest) {
+    std::vector<std::string> reported;
+    line.ExposedAddress = [&](const std::string& url) {
+        reported.push_back(url + " after " + std::to_string(poster.all.size()));
+    };
+    line.SetAccountUrl("http://127.0.0.1:8080/prog/control_prog.php");
+    for (RelayRequest kind : {RelayRequest::Login, RelayRequest::Poll, RelayRequest::Poll, RelayRequest::Login}) {
+        RelayLine::Call c;
+        c.kind = kind;
+        line.Send(c);
+        poster.Answer("P204");
+    }
+    line.SetRelayUrl("https://relay.test/prog/control_prog.php/");
+    RelayLine::Call poll;
+    poll.kind = RelayRequest::Poll;
+    line.Send(poll);
+    poster.Answer("P204");
+    EXPECT_EQ(reported, (std::vector<std::string>{"http://relay.test/prog/control_prog.php/ after 1"}));
+    EXPECT_EQ(poster.all.size(), 5u);
 }
 
 TEST_F(LineFixture, LogLinesMaskThePassword) {

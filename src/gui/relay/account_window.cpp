@@ -54,7 +54,14 @@ AccountWindow::AccountWindow(AccountLogin& core, QWidget* parent) : QWidget(pare
     buttons->addStretch(1);
     buttons->addWidget(exit);
     buttons->addWidget(open);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    // The warning of a plain http:// relay elsewhere (shown by the core).
+    QLabel* exposed = Label("Label4", this);
+    exposed->setWordWrap(true);
+    QPalette warn = exposed->palette();
+    warn.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+    exposed->setPalette(warn);
+    grid->addWidget(exposed, 3, 0, 1, 2);
+    grid->addLayout(buttons, 4, 0, 1, 2);
 
     binder_ = std::make_unique<ControlBinder>(this, core_.Controls());
     binder_->ApplyAll();
@@ -62,8 +69,10 @@ AccountWindow::AccountWindow(AccountLogin& core, QWidget* parent) : QWidget(pare
     // The core keeps what the user types.
     ControlSet& set = core_.Controls();
     connect(user_, &QLineEdit::textEdited, this, [&set](const QString& t) { set["Edit1"].text = t.toStdString(); });
-    connect(password_, &QLineEdit::textEdited, this,
-            [&set](const QString& t) { set["Edit2"].text = t.toStdString(); });
+    connect(password_, &QLineEdit::textEdited, this, [&set](const QString& t) {
+        KeepPasswordOutOfDumps();
+        set["Edit2"].text = t.toStdString();
+    });
     connect(places_, &QComboBox::currentIndexChanged, this, [this, &set](int index) {
         ControlState& c = set["ComboBox1"];
         c.itemIndex = index;
