@@ -5,6 +5,7 @@
 #include "config/module_texts.h"
 #include "foundation/strings.h"
 #include "link/frames.h"
+#include "link/monitor.h"
 
 namespace morvane {
 
@@ -135,7 +136,7 @@ bool ServiceCommands::ServiceCentre(const std::string& number) {
     return true;
 }
 
-void ServiceCommands::MonitorOff() { link_.Engine().Begin(GsmCommands::kMonitorOff, false); }
+void ServiceCommands::MonitorOff() { link_.Engine().Begin(Monitor::kOff, false); }
 
 void ServiceCommands::Balance() { link_.Gsm().StartBalance(); }
 

@@ -25,6 +25,7 @@
 #include "foundation/sim_process.h"
 #include "foundation/startup.h"
 #include "link/curl_poster.h"
+#include "link/frames.h"
 #include "link/poll_loop.h"
 #include "link/port_names.h"
 #include "link/relay_protocol.h"
@@ -149,8 +150,7 @@ public:
                 std::copy_n(buf, n, rx.begin() + rxCount);
                 rxCount += n;
                 if (rxCount < int(rx.size())) continue;
-                const int check = (rx[0] + rx[1] + rx[2] + rx[3] - 1) & 0xFF;
-                if (rx[5] == check && rx[4] == 255 - rx[5]) letter = rx[3];
+                if (FrameValid(rx.data())) letter = rx[3];
                 else rxCount = 0;
             }
         };
@@ -412,8 +412,7 @@ public:
                 rx[size_t(rxCount++)] = b;
             }
             if (rxCount != int(rx.size())) return;
-            const int check = (rx[0] + rx[1] + rx[2] + rx[3] - 1) & 0xFF;
-            if (rx[5] == check && rx[4] == 255 - rx[5]) letter = rx[3];
+            if (FrameValid(rx.data())) letter = rx[3];
         };
         auto send = [&](RelayRequest kind, const std::string& hex) {
             RelayLine::Call call;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "link/device_memory.h"
+#include "link/test_bench.h"
 
 namespace morvane {
 
@@ -32,12 +33,6 @@ constexpr int kContactIdProgressMax = kContactIdProgressFirst + kContactIdPages;
 constexpr int kPstnBytes = 2;
 constexpr int kPstnAddress = 94;
 }  // namespace
-
-bool ConfigTransfer::Owns(int t) const {
-    return (t >= kByteRead && t <= kServerWrite) || t == kPageRead || t == kPageWrite || t == kContactIdRead ||
-           t == kServerRead || t == kNumberListRead || t == kNumberListWrite || t == kPcCodeRead ||
-           t == kPcCodeWrite || t == kClock;
-}
 
 // ---------------------------------------------------------------- requests
 
@@ -525,8 +520,8 @@ bool ConfigTransfer::Frame(int txCel, const uint8_t* f) {
                 engine_.SetStatus(MessageText(Msg::DataSent));
                 HideProgress();
                 EnableButtons();
-                if (engine_.CallerState() == kTestBenchAfterWrite) {
-                    engine_.SetTxCel(kTestBenchAfterWrite);
+                if (engine_.CallerState() == TestBench::kAfterWrite) {
+                    engine_.SetTxCel(TestBench::kAfterWrite);
                     engine_.SetCallerState(0);
                 }
             }

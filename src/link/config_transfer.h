@@ -34,11 +34,14 @@ public:
 
     static constexpr int kBlockErrorLimit = 30;
     // The test bench's write goes on here after the clock (its caller state).
-    static constexpr int kTestBenchAfterWrite = 8988;
 
     explicit ConfigTransfer(LinkEngine& engine) : engine_(engine) {}
 
-    bool Owns(int txCel) const override;
+    static constexpr int kStates[] = {kByteRead,       kByteWrite,       kContactIdWrite, kRecordRead,
+                                      kServerWrite,    kPageRead,        kPageWrite,      kContactIdRead,
+                                      kServerRead,     kNumberListRead,  kNumberListWrite, kPcCodeRead,
+                                      kPcCodeWrite,    kClock};
+    std::span<const int> States() const override { return kStates; }
     void Step(int txCel) override;
     bool Reply(int txCel) override;
     bool Frame(int txCel, const uint8_t* f) override;

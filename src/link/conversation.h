@@ -1,16 +1,24 @@
 #pragma once
-// One device conversation: a range of request states (TxCel values) with
+// One device conversation: a list of request states (TxCel values) with
 // their requests and the rules that recognise their replies. The engine
 // routes each sequencer step and each reply to the conversation that owns
 // the current state.
+#include <algorithm>
 #include <cstdint>
+#include <span>
 
 namespace morvane {
 
 class Conversation {
 public:
     virtual ~Conversation() = default;
-    virtual bool Owns(int txCel) const = 0;
+    // The request states this conversation owns, each named once. No two
+    // conversations of one engine own a state (LinkEngine::Add checks).
+    virtual std::span<const int> States() const = 0;
+    bool Owns(int txCel) const {
+        const std::span<const int> states = States();
+        return std::find(states.begin(), states.end(), txCel) != states.end();
+    }
     // Builds and sends the request of the state (the sequencer's step).
     virtual void Step(int txCel) = 0;
     // Rules that come before the device's lock notice; true when handled.

@@ -4,11 +4,6 @@
 
 namespace morvane {
 
-bool DeviceCommands::Owns(int t) const {
-    return t == kLifeSignal || t == kOutputTest || t == kBusScan || t == kEraseChip || t == kEraseCheck || t == kCall ||
-           t == kRestart || t == kGsmFirmware || t == kRs232Call || t == kSend256;
-}
-
 void DeviceCommands::Step(int txCel) {
     switch (txCel) {
     case kLifeSignal:

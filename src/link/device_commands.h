@@ -26,7 +26,9 @@ public:
 
     explicit DeviceCommands(LinkEngine& engine) : engine_(engine) {}
 
-    bool Owns(int txCel) const override;
+    static constexpr int kStates[] = {kLifeSignal, kOutputTest, kBusScan,   kEraseChip, kEraseCheck,
+                                      kCall,       kRestart,    kGsmFirmware, kRs232Call, kSend256};
+    std::span<const int> States() const override { return kStates; }
     void Step(int txCel) override;
     bool Reply(int txCel) override;
     bool Frame(int txCel, const uint8_t* f) override;

@@ -21,7 +21,17 @@ LinkEngine::LinkEngine(DeviceContext& device, std::span<uint8_t> memory, View& v
     port_.OnLost = [this](TAsynComm32&, const std::string& message) { OnPortLost(message); };
 }
 
-void LinkEngine::Add(Conversation& conversation) { conversations_.push_back(&conversation); }
+void LinkEngine::Add(Conversation& conversation) {
+    for (const int state : conversation.States())
+        if (Owner(state) != nullptr) sharedStates_.push_back(state);
+    conversations_.push_back(&conversation);
+}
+
+std::vector<int> LinkEngine::AllStates() const {
+    std::vector<int> all;
+    for (const Conversation* c : conversations_) all.insert(all.end(), c->States().begin(), c->States().end());
+    return all;
+}
 
 Conversation* LinkEngine::Owner(int txCel) const {
     for (Conversation* c : conversations_)

@@ -45,8 +45,14 @@ public:
     LinkEngine(const LinkEngine&) = delete;
     LinkEngine& operator=(const LinkEngine&) = delete;
 
-    // The conversations, each owning its states.
+    // The conversations, each owning its states. A state that a conversation
+    // added earlier already owns is recorded (SharedStates) and stays with
+    // the earlier owner.
     void Add(Conversation& conversation);
+    // States named by more than one conversation; empty in a sound link.
+    const std::vector<int>& SharedStates() const { return sharedStates_; }
+    // Every state of every conversation, in the order they were added.
+    std::vector<int> AllStates() const;
     void SetRelay(RelayChannel* relay) { relay_ = relay; }
     // The "Internet" connection: requests go to the relay, no port is opened.
     bool OverRelay() const { return device_.ConnectionType == DeviceContext::kInternet; }
@@ -194,6 +200,7 @@ private:
     View& view_;
     LinkSettings settings_;
     std::vector<Conversation*> conversations_;
+    std::vector<int> sharedStates_;
     RelayChannel* relay_ = nullptr;
     std::function<void(std::span<const uint8_t>)> transport_;
     TAsynComm32 port_;

@@ -1,4 +1,6 @@
 #include "link/event_log.h"
+#include "link/device_commands.h"
+#include "link/test_bench.h"
 
 #include <algorithm>
 #include <array>
@@ -36,11 +38,6 @@ std::string LogRecord::Note() const {
 std::string FullReadLabel(int pointCounter) {
     if ((pointCounter & 0x18) != 0x18) return {};
     return std::to_string(pointCounter / 24);
-}
-
-bool EventLog::Owns(int t) const {
-    return (t >= kSpeedSwitch && t <= kPage) || t == kHistoryBlock || (t >= kHistoryPointerLow && t <= kHistoryRecord) ||
-           (t >= kEraseLog && t <= kEraseMarker);
 }
 
 void EventLog::Step(int txCel) {
@@ -288,8 +285,8 @@ bool EventLog::Reply(int txCel) {
         engine_.SetTxCel(kEraseHistory);
         break;
     case kEraseHistory:
-        if (engine_.CallerState() == kTestBenchErase) {
-            engine_.SetTxCel(kTestBenchAfterErase);
+        if (engine_.CallerState() == TestBench::kErase) {
+            engine_.SetTxCel(TestBench::kAfterErase);
         } else {
             engine_.SetTxCel(kEraseMarker);
             engine_.SetStatus("Sikeres napló és térerő törlés");
@@ -297,7 +294,7 @@ bool EventLog::Reply(int txCel) {
         }
         break;
     default:  // kEraseMarker
-        engine_.SetTxCel(kRestart);
+        engine_.SetTxCel(DeviceCommands::kRestart);
         break;
     }
     // The link timer sends the next step once the block's wait has run out.

@@ -94,9 +94,6 @@ public:
     static constexpr int kEraseLog = 1110;
     static constexpr int kEraseHistory = 1111;
     static constexpr int kEraseMarker = 1112;
-    static constexpr int kRestart = 200;
-    static constexpr int kTestBenchErase = 9015;  // the test bench's caller state
-    static constexpr int kTestBenchAfterErase = 9016;
 
     static constexpr int kFirstLogRow = 4;
     static constexpr int kSpeedThreshold = 88;    // 256000 baud on USB from this firmware on
@@ -111,7 +108,10 @@ public:
 
     explicit EventLog(LinkEngine& engine) : engine_(engine) {}
 
-    bool Owns(int txCel) const override;
+    static constexpr int kStates[] = {kSpeedSwitch,       kFirstPage,     kPage,          kHistoryBlock,
+                                      kHistoryPointerLow, kHistoryPointerHigh, kHistoryRecord, kEraseLog,
+                                      kEraseHistory,      kEraseMarker};
+    std::span<const int> States() const override { return kStates; }
     void Step(int txCel) override;
     bool Reply(int txCel) override;
     bool Frame(int txCel, const uint8_t* f) override;

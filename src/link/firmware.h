@@ -66,7 +66,8 @@ public:
 
     explicit FirmwareUpdate(LinkEngine& engine) : engine_(engine) {}
 
-    bool Owns(int txCel) const override { return txCel >= kProcessorId && txCel <= kFpgaStart; }
+    static constexpr int kStates[] = {kProcessorId, kDownloadStart, kDownloadBlock, kFpgaStart};
+    std::span<const int> States() const override { return kStates; }
     void Step(int txCel) override;
     bool Reply(int txCel) override;
     bool UncheckedFrame(int txCel, const uint8_t* f) override;

@@ -6,15 +6,11 @@
 
 #include <algorithm>
 
+#include "link/device_commands.h"
 #include "link/module_info.h"
+#include "link/monitor.h"
 
 namespace morvane {
-
-bool GsmCommands::Owns(int t) const {
-    return t == kModemMode || t == kModemCheck || t == kBalance || (t >= kResetZ && t <= kLeft) ||
-           (t >= kVolteFirst && t <= kVolteLast) || (t >= kLteDisable && t <= kLteDisableFailed) ||
-           (t >= kLteEnable && t <= kLteEnableFailed);
-}
 
 void GsmCommands::Step(int txCel) {
     switch (txCel) {
@@ -95,7 +91,7 @@ void GsmCommands::Step(int txCel) {
     case kLteEnabled: {
         // The module took the setting; the device restarts with it.
         const char* done = txCel == kLteDisabled ? "LTE disable successful!" : "LTE enable successful!";
-        engine_.SetTxCel(kRestart);
+        engine_.SetTxCel(DeviceCommands::kRestart);  // a changed LTE mode restarts the device
         windowEnabled_(true);
         engine_.Messages().Message(done);
         break;
@@ -212,7 +208,7 @@ void GsmCommands::BalanceStep() {
         }
     }
     engine_.SetRxCount(0);
-    engine_.SetTxCel(kMonitorOff);
+    engine_.SetTxCel(Monitor::kOff);  // the balance ends by switching the monitor off
     balance_(view);
 }
 

@@ -23,7 +23,6 @@ public:
     static constexpr int kResetColp = 301;      // "AT+COLP=0"
     static constexpr int kLeaveModem = 302;     // 02 02 00 00
     static constexpr int kLeft = 303;           // no state acts on it: the link idles until the next command
-    static constexpr int kMonitorOff = 81;      // the balance ends by switching the monitor off
     static constexpr int kVolteFirst = 400;     // 00 FD AA d: modem mode for the module's own settings
     static constexpr int kVolteSpeed = 401;     // "AT+IPR=115200"
     static constexpr int kVolteDeclined = 404;  // no state acts on it
@@ -41,11 +40,16 @@ public:
     static constexpr int kLteEnable = 710;      // "AT+CNMP=02"
     static constexpr int kLteEnabled = 711;
     static constexpr int kLteEnableFailed = 712;
-    static constexpr int kRestart = 200;        // the device command that follows a changed LTE mode
 
     explicit GsmCommands(LinkEngine& engine) : engine_(engine) {}
 
-    bool Owns(int txCel) const override;
+    static constexpr int kStates[] = {kModemMode,   kModemCheck,  kBalance,        kResetZ,         kResetColp,
+                                      kLeaveModem,  kLeft,        kVolteFirst,     kVolteSpeed,     kVolteRetry,
+                                      kVolteCollect, kVolteDeclined, kVolteLoad,   kVolteFile,      kVolteBaudWait,
+                                      kVolteAfterBaud, kVolteLast, kLteDisable,    kLteDisabled,    kLteDisableFailed,
+                                      kLteEnable,   kLteEnabled,  kLteEnableFailed};
+    static_assert(kVolteLast - kVolteFirst == 9);
+    std::span<const int> States() const override { return kStates; }
     void Step(int txCel) override;
     bool EarlyReply(int txCel) override;
     bool Reply(int txCel) override;

@@ -3,8 +3,6 @@
 
 namespace morvane {
 
-bool Identity::Owns(int t) const { return t == kStartAction || t == kVersion || t == kImei || (t >= kInfoFirst && t <= kInfoLast); }
-
 void Identity::Step(int txCel) {
     DeviceContext& d = engine_.Device();
     switch (txCel) {

@@ -23,7 +23,10 @@ public:
 
     Identity(LinkEngine& engine, GsmCommands& gsm) : engine_(engine), gsm_(gsm) {}
 
-    bool Owns(int txCel) const override;
+    static constexpr int kStates[] = {kStartAction,   kVersion,       kImei,          kInfoFirst,     kInfoFirst + 1,
+                                      kInfoFirst + 2, kInfoFirst + 3, kInfoFirst + 4, kInfoFirst + 5, kInfoLast};
+    static_assert(kInfoLast == kInfoFirst + 6);
+    std::span<const int> States() const override { return kStates; }
     void Step(int txCel) override;
     bool Reply(int txCel) override;
     bool Frame(int txCel, const uint8_t* f) override;

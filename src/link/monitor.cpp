@@ -1,4 +1,5 @@
 #include "link/monitor.h"
+#include "link/gsm_commands.h"
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@ void Monitor::Step(int txCel) {
 // In 82 every reception is taken whole, so bytes held at a tick of the link
 // timer can only be the one the modem mode check left.
 void Monitor::Tick(int txCel, bool) {
-    if (txCel == kModemCheck) {
+    if (txCel == GsmCommands::kModemCheck) {
         afterModemCheck_ = true;
     } else if (txCel == kRunning) {
         if (afterModemCheck_) engine_.SetRxCount(0);

@@ -29,7 +29,8 @@ public:
 
     explicit Monitor(LinkEngine& engine) : engine_(engine) {}
 
-    bool Owns(int txCel) const override { return txCel >= kOn && txCel <= kRunning; }
+    static constexpr int kStates[] = {kOn, kOff, kRunning};
+    std::span<const int> States() const override { return kStates; }
     void Step(int txCel) override;
     bool Reply(int txCel) override;
     bool Frame(int txCel, const uint8_t* f) override;
@@ -57,7 +58,6 @@ private:
     // receive buffer for the command that follows; a command sends a request
     // first, which clears it, but the monitor sends none. Set while 21 is
     // seen, so that the first reception in 82 leaves that byte out.
-    static constexpr int kModemCheck = 21;
     void DropModemCheckByte();
 
     LinkEngine& engine_;

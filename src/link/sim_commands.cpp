@@ -1,5 +1,6 @@
 #include "link/sim_commands.h"
 #include "foundation/language.h"
+#include "link/device_commands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,11 +42,6 @@ std::string PhonebookIndexText(int index) {
     char text[8];
     std::snprintf(text, sizeof text, "%03d", std::clamp(index, 0, 999));
     return text;
-}
-
-bool SimCommands::Owns(int t) const {
-    return (t >= kPhonebookSelect && t <= kPhonebookBulk) || (t >= kPinEnter && t <= kPhonebookWrite) ||
-           t == kServiceCentre || t == kDataCall || t == kVoiceCall || t == kSmsNumber || t == kSmsText;
 }
 
 void SimCommands::Send(const std::string& text) {
@@ -175,7 +171,7 @@ bool SimCommands::Reply(int txCel) {
         return true;
     case kPinUnlockWait:
         if (Holds(rx, 24, "OK") && rx.size() == 28) {
-            engine_.SetTxCel(kRestart);
+            engine_.SetTxCel(DeviceCommands::kRestart);  // the device restarts once the PIN is off
             engine_.SetStatus(MessageText(Msg::PinCodeOff));
             pinDone_(true);
             engine_.SequencerStep();

@@ -30,7 +30,6 @@ public:
     static constexpr int kVoiceCall = 270;       // "ATD" number ";"
     static constexpr int kSmsNumber = 280;       // "AT+CMGS="number""
     static constexpr int kSmsText = 281;         // the text and Ctrl-Z
-    static constexpr int kRestart = 200;         // the device restarts once the PIN is off
 
     static constexpr int kEntries = 250;         // SIM phonebook indexes 1..250
     static constexpr int kEmptyReadLimit = 20;   // empty entries up to here are skipped by a read
@@ -44,7 +43,11 @@ public:
 
     SimCommands(LinkEngine& engine, GsmCommands& gsm) : engine_(engine), gsm_(gsm) {}
 
-    bool Owns(int txCel) const override;
+    static constexpr int kStates[] = {kPhonebookSelect, kPhonebookRead, kPhonebookBulk,  kPinEnter,
+                                      kPinWait,         kPinUnlock,     kPinUnlockWait,  kWriteSelect,
+                                      kPhonebookWrite,  kServiceCentre, kDataCall,       kVoiceCall,
+                                      kSmsNumber,       kSmsText};
+    std::span<const int> States() const override { return kStates; }
     void Step(int txCel) override;
     bool Reply(int txCel) override;
 

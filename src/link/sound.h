@@ -25,7 +25,8 @@ public:
 
     explicit SoundTransfer(LinkEngine& engine) : engine_(engine) {}
 
-    bool Owns(int txCel) const override { return txCel == kUploadStart || txCel == kUploadBlock || txCel == kDownloadStart || txCel == kDownloadPage; }
+    static constexpr int kStates[] = {kUploadStart, kUploadBlock, kDownloadStart, kDownloadPage};
+    std::span<const int> States() const override { return kStates; }
     void Step(int txCel) override;
     bool Reply(int txCel) override;
 

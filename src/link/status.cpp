@@ -1,4 +1,5 @@
 #include "link/status.h"
+#include "link/test_bench.h"
 
 namespace morvane {
 
@@ -27,7 +28,7 @@ bool StatusPoll::Frame(int txCel, const uint8_t* f) {
     if (txCel == kRegisterWrite) {
         if (f[0] == kAnswerMark) {
             registerWritten_();
-            engine_.SetTxCel(kAfterRegisterWrite);
+            engine_.SetTxCel(TestBench::kErase);
         }
         return true;
     }

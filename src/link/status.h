@@ -26,7 +26,6 @@ class StatusPoll : public Conversation {
 public:
     static constexpr int kStatusByte = 5;
     static constexpr int kRegisterWrite = 250;  // 00 01 4B BB
-    static constexpr int kAfterRegisterWrite = 9015;
     static constexpr int kBaseAddress = 0x0200;
     static constexpr int kShortCycle = 16;
     static constexpr int kLongCycle = 32;  // 'd' devices from firmware 25 on: the last Contact ID too
@@ -36,7 +35,8 @@ public:
 
     explicit StatusPoll(LinkEngine& engine) : engine_(engine) {}
 
-    bool Owns(int txCel) const override { return txCel == kStatusByte || txCel == kRegisterWrite; }
+    static constexpr int kStates[] = {kStatusByte, kRegisterWrite};
+    std::span<const int> States() const override { return kStates; }
     void Step(int txCel) override;
     bool Frame(int txCel, const uint8_t* f) override;
 

@@ -21,10 +21,8 @@ public:
 
     explicit TestBench(LinkEngine& engine) : engine_(engine) {}
 
-    bool Owns(int txCel) const override {
-        return txCel == kAfterWrite || txCel == kBlockWritten || txCel == kBlockRead || txCel == kSecondBlockRead ||
-               txCel == kErase || txCel == kAfterErase;
-    }
+    static constexpr int kStates[] = {kAfterWrite, kBlockWritten, kBlockRead, kSecondBlockRead, kErase, kAfterErase};
+    std::span<const int> States() const override { return kStates; }
     void Step(int) override {}
     bool Reply(int txCel) override {
         if (txCel == kBlockRead || txCel == kSecondBlockRead) {

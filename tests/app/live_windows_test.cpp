@@ -171,7 +171,7 @@ TEST(StatusWindowCoreTest, TestEndOnlyInAdvancedMode) {
     EXPECT_EQ(h.engine().TxCel(), StatusPoll::kRegisterWrite);
     ASSERT_TRUE(h.RunUntil([&] { return h.engine().TxCel() != StatusPoll::kRegisterWrite; }));
     EXPECT_EQ(h.status.View().panel1, "REG ok");
-    EXPECT_EQ(h.engine().TxCel(), StatusPoll::kAfterRegisterWrite);
+    EXPECT_EQ(h.engine().TxCel(), TestBench::kErase);
     EXPECT_EQ(h.model.Read(0x004B), 0xBB);
 }
 

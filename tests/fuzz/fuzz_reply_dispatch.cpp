@@ -2,8 +2,8 @@
 //
 // Input layout:
 //   bytes 0-1  the request state: with the top bit set the low 15 bits are
-//              taken as the state itself, otherwise they pick one of the
-//              states the link knows
+//              taken as the state itself, otherwise they pick idle or one of
+//              the states the link's conversations own
 //   byte 2     device type (index into the type letters)
 //   byte 3     firmware number
 //   byte 4     flags: connection type (bits 0-1), Contact ID option off (2),
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "config/configurator.h"
 #include "foundation/view.h"
@@ -30,12 +31,6 @@ namespace {
 
 using namespace morvane;
 
-constexpr int kStates[] = {
-    0,    5,    10,   20,   21,   70,   80,   81,   82,   98,   99,   100,  101,  102,  103,  104,
-    110,  111,  112,  114,  115,  116,  120,  121,  130,  140,  180,  181,  190,  200,  202,  210,
-    402,  403,  407,  408,  409,  499,  500,  501,  510,  600,  601,  602,  1000, 1001, 1010, 1011,
-    1099, 1100, 1110, 1111, 1112, 8988, 8991, 9000, 9008, 9015, 9016, 10001, 100000,
-};
 constexpr char kTypes[] = "GHIJKLNOPQdF";
 
 // The image is 4 MiB; one copy serves every run (its content does not
@@ -56,7 +51,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
     const unsigned sel = unsigned(data[0]) << 8 | data[1];
-    const int state = (sel & 0x8000) ? int(sel & 0x7FFF) : kStates[sel % std::size(kStates)];
     const uint8_t flags = data[4];
 
     Configurator form("\\software\\GSM\\fuzz");
@@ -70,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DeviceLink link(form, SharedImage().Bytes(), view);
     LinkFormBinding binding(link, form);
     link.Engine().SetTransport([](std::span<const uint8_t>) {});
+    // Any number, or one of the states the conversations own (or idle).
+    const std::vector<int> states = link.Engine().AllStates();
+    const size_t pick = sel % (states.size() + 1);
+    const int state = (sel & 0x8000) ? int(sel & 0x7FFF) : pick == 0 ? 0 : states[pick - 1];
     if (flags & 4) form.Controls()[linkctl::ContactIdOption].checked = false;
     link.Engine().SetStatusReadFlag((flags & 8) != 0);
     if (flags & 0x40) link.Transfer().StartPstnSend();

@@ -12,6 +12,7 @@
 
 #include "devsim/devsim.h"
 #include "link/event_log.h"
+#include "link/test_bench.h"
 #include "support/link_support.h"
 #include "support/model_link.h"
 
@@ -438,10 +439,10 @@ TEST(EventLogErase, FromTheTestBenchItHandsBack) {
     test::ModelLink m;
     std::vector<std::string> statuses;
     Connection s = m.link.Engine().Status().Connect([&](const std::string& t) { statuses.push_back(t); });
-    m.link.Engine().SetTxCel(EventLog::kTestBenchErase);
+    m.link.Engine().SetTxCel(TestBench::kErase);
     m.link.Log().Erase();
     EXPECT_EQ(m.link.Engine().CallerState(), 9015);
-    m.RunUntil([&] { return m.link.TxCel() == EventLog::kTestBenchAfterErase; });
+    m.RunUntil([&] { return m.link.TxCel() == TestBench::kAfterErase; });
     EXPECT_EQ(m.link.TxCel(), 9016);
     EXPECT_TRUE(statuses.empty());
     EXPECT_EQ(m.sent.size(), 2u);

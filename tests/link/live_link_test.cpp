@@ -195,7 +195,7 @@ TEST(StatusPollTest, RegisterWriteShowsRegOkAndHandsOn) {
     l.engine().SetRxCount(0);
     l.Feed(FrameBytes(0xAB, 0x00, 0x4B, 0xBB));
     EXPECT_EQ(written, 1);
-    EXPECT_EQ(l.engine().TxCel(), StatusPoll::kAfterRegisterWrite);
+    EXPECT_EQ(l.engine().TxCel(), TestBench::kErase);
 }
 
 // ---------------------------------------------------------------- monitor

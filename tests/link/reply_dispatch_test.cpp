@@ -3,10 +3,15 @@
 // the device model and the answer is fed back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <random>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,73 @@ Bytes Block(uint8_t seed) {
     for (int i = 0; i < 256; ++i) sum += b[size_t(i)] = uint8_t(seed + i * 7);
     b[256] = uint8_t(sum);
     return b;
+}
+
+// ---------------------------------------------------------------- state owners
+
+// A conversation that claims a state another one owns.
+struct Intruder : Conversation {
+    static constexpr int kStates[] = {Identity::kVersion, 4242};
+    std::span<const int> States() const override { return kStates; }
+    void Step(int) override {}
+};
+
+// Every request state has one owner: the engine routes a state's request and
+// reply to the first conversation that names it, so a second owner would
+// silently never see its state.
+TEST(ConversationStates, EveryStateHasOneOwnerAndASecondOwnerIsFound) {
+    Harness h;
+    LinkEngine& engine = h.link.Engine();
+    EXPECT_TRUE(engine.SharedStates().empty());
+    std::vector<int> all = engine.AllStates();
+    ASSERT_FALSE(all.empty());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    for (const int state : all) EXPECT_NE(state, 0) << "0 is idle, owned by no one";
+
+    Intruder intruder;
+    engine.Add(intruder);
+    EXPECT_EQ(engine.SharedStates(), std::vector<int>{Identity::kVersion});
+}
+
+// The architecture page's table of conversations names the states each one
+// lists: "| `Unit` (`file.h`) | 100-104, 210 | ... |".
+TEST(ConversationStates, TheArchitecturePageListsTheStatesOfEachConversation) {
+    Harness h;
+    const std::map<std::string, const Conversation*> units = {
+        {"ConfigTransfer", &h.link.Transfer()}, {"Identity", &h.link.Identify()},     {"GsmCommands", &h.link.Gsm()},
+        {"SimCommands", &h.link.Sim()},         {"DeviceCommands", &h.link.Commands()},
+        {"StatusPoll", &h.link.Status()},       {"Monitor", &h.link.MonitorMode()},       {"EventLog", &h.link.Log()},
+        {"SoundTransfer", &h.link.Sound()},     {"FirmwareUpdate", &h.link.Firmware()},
+        {"TestBench", &h.link.Bench()},
+    };
+    std::ifstream page(test::SourceDir() + "/docs/architecture.md");
+    ASSERT_TRUE(page) << "docs/architecture.md";
+    std::map<std::string, std::vector<int>> listed;
+    const std::regex row(R"(^\| `(\w+)` \(`\w+\.h`\) \| ([0-9, -]+) \|)");
+    for (std::string line; std::getline(page, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row)) continue;
+        std::vector<int>& states = listed[m[1]];
+        std::stringstream items(m[2]);
+        for (std::string item; std::getline(items, item, ',');) {
+            const size_t dash = item.find('-');
+            const int first = std::stoi(item.substr(0, dash));
+            const int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 1));
+            for (int state = first; state <= last; ++state) states.push_back(state);
+        }
+    }
+    for (const auto& [name, conversation] : units) {
+        SCOPED_TRACE(name);
+        std::vector<int> owned(conversation->States().begin(), conversation->States().end());
+        std::sort(owned.begin(), owned.end());
+        EXPECT_EQ(listed[name], owned);
+    }
+    EXPECT_EQ(listed.size(), units.size());
+    std::vector<int> all = h.link.Engine().AllStates();
+    size_t total = 0;
+    for (const auto& [name, states] : listed) total += states.size();
+    EXPECT_EQ(total, all.size()) << "every conversation of the link has its row";
 }
 
 // ---------------------------------------------------------------- framing of replies

@@ -203,7 +203,7 @@ TEST(SimCommandsTest, BalanceTextFromOffset29) {
         EXPECT_EQ(shown[1].banner, "Sikeresen végrehajtva...");
         EXPECT_EQ(shown[1].bannerColor, 0x008000u);
         EXPECT_EQ(shown[1].text, c.text);
-        EXPECT_EQ(h.link.TxCel(), GsmCommands::kMonitorOff);
+        EXPECT_EQ(h.link.TxCel(), Monitor::kOff);
     }
 }
 
