@@ -52,7 +52,7 @@ LogFixture DozensOfRecords() {
     f.csv = kHeader;
     for (int i = 0; i < 36; ++i) {
         const Kind& k = kinds[i % 12];
-        char date[16], shown[32], line[160];
+        char date[64], shown[64], line[160];  // room for any int, whatever the compiler can tell of the ranges
         std::snprintf(date, sizeof date, "2503%02d%02d%02d%02d", 1 + i / 12, 8 + i % 12, i, 59 - i);
         std::snprintf(shown, sizeof shown, "2025.03.%02d.   %02d:%02d:%02d", 1 + i / 12, 8 + i % 12, i, 59 - i);
         const std::string note = i % 5 == 0 ? "" : "note " + std::to_string(i);
