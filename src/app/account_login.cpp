@@ -27,7 +27,7 @@ void AccountLogin::Activate() {
     controls_.SetVisible("Label4", ExposesPassword(line_.AccountUrl()) || ExposesPassword(line_.RelayUrl()));
 }
 
-void AccountLogin::PlaceListEnter() {
+void AccountLogin::BeginLogin() {
     if (loggingIn_) return;
     typed_ = {controls_["Edit1"].text, controls_["Edit2"].text, {}};
     if (!typed_.password.empty()) KeepPasswordOutOfDumps();
@@ -106,7 +106,7 @@ void AccountLogin::Close() {
     if (OnClose) OnClose();
 }
 
-void AccountLogin::OpenClick() {
+void AccountLogin::OpenChosen() {
     const ControlState& list = controls_["ComboBox1"];
     const std::string user = controls_["Edit1"].text;
     const std::string password = controls_["Edit2"].text;
@@ -127,12 +127,12 @@ void AccountLogin::OpenClick() {
     Settings::Set(setting::UserMac, entry.mac);
 }
 
-void AccountLogin::ExitClick() {
+void AccountLogin::LeaveToUsb() {
     if (OnExit) OnExit();
     Close();
 }
 
-void AccountLogin::OldEntryClick() {
+void AccountLogin::UseStoredSettings() {
     if (OnAccount) OnAccount(std::nullopt);
     Close();
 }

@@ -47,14 +47,14 @@ public:
     // warning shown when the addresses of the line expose the password.
     void Activate();
     // Entering the place list starts the login (up to three attempts).
-    void PlaceListEnter();
+    void BeginLogin();
     // "Open": the device chosen in the list (its settings are stored), or a
     // "MAC:" typed by hand (nothing stored); the window closes.
-    void OpenClick();
+    void OpenChosen();
     // "Exit": the connection choice goes back to "USB"; the window closes.
-    void ExitClick();
+    void LeaveToUsb();
     // "Old Entry": the stored settings serve as they are; the window closes.
-    void OldEntryClick();
+    void UseStoredSettings();
 
     // The account's devices of the last login.
     const std::vector<AccountEntry>& AccountList() const { return list_; }

@@ -67,12 +67,12 @@ Launcher::Launcher(View& view, Shell& shell, Configurator& configurator, Launche
     group.itemIndex = 0;
     controls_["GroupBox2"].text = "  Termékek - kipróbálás  ";
 
-    adas_.OnTimer = [this] { AdasTimer(); };
-    kereso_.OnTimer = [this] { KeresoTimer(); };
-    ablakStart_.OnTimer = [this] { AblakStartTimer(); };
-    timer1_.OnTimer = [this] { Timer1Timer(); };
+    adas_.OnTimer = [this] { PollTick(); };
+    kereso_.OnTimer = [this] { SearchTick(); };
+    ablakStart_.OnTimer = [this] { WindowStartTick(); };
+    timer1_.OnTimer = [this] { CheckUsbPorts(); };
 
-    port_.OnRxChar = [this](TAsynComm32&, int count) { AsynComm321RxChar(count); };
+    port_.OnRxChar = [this](TAsynComm32&, int count) { TakePortBytes(count); };
     port_.OnOpen = [this](TAsynComm32&, int, int error) { OnPortOpen(error); };
     port_.OnLost = [this](TAsynComm32&, const std::string& message) {
         ReportPortProblem(message);
@@ -247,7 +247,7 @@ void Launcher::ShowOnce(std::string& last, const std::string& text) {
     view_.Message(text);
 }
 
-void Launcher::AsynComm321RxChar(int count) {
+void Launcher::TakePortBytes(int count) {
     (void)count;
     uint8_t buf[256];
     for (;;) {
@@ -328,7 +328,7 @@ void Launcher::SetStartEnabled(bool on) {
 
 // ---------------------------------------------------------------- the tick
 
-void Launcher::AdasTimer() {
+void Launcher::PollTick() {
     // 1. Answers waiting at the relay.
     if (relayCountdown_ > 0) {
         const int before = relayCountdown_--;
@@ -389,7 +389,7 @@ void Launcher::StateStep() {
     case kBaudToggle:
         if (deviceType_ == 0) {
             controls_.SetChecked("CheckBox21", !controls_["CheckBox21"].checked);
-            CheckBox21Click();
+            ApplyGpsSpeed();
         }
         probeCount_ = 0;
         state_ = kPoll;
@@ -439,7 +439,7 @@ void Launcher::StateStep() {
     }
 }
 
-void Launcher::CheckBox21Click() {
+void Launcher::ApplyGpsSpeed() {
     const bool gps = controls_["CheckBox21"].checked;
     cfg_.Use4800Baud = gps;
     port_.Close();
@@ -496,7 +496,7 @@ void Launcher::RelaySendProbe() {
 
 // ---------------------------------------------------------------- user actions
 
-void Launcher::ComboBox3Change(const std::string& text) {
+void Launcher::ChoosePort(const std::string& text) {
     std::string stored;
     if (IsDevicePath(text)) {
         stored = text;
@@ -515,7 +515,7 @@ void Launcher::ComboBox3Change(const std::string& text) {
     controls_.SetEnabled("Button2", true);
 }
 
-void Launcher::ComboBox4Change(int index) {
+void Launcher::ChooseLanguage(int index) {
     controls_.SetText("Label10", "");
     keresoHasBase_ = false;
     keresoPhase_ = 0;
@@ -529,7 +529,7 @@ void Launcher::PaintConnection(int index) {
         controls_.SetFontColor("RadioGroup1_" + std::to_string(i), i == index ? kGreenStrip : kBlack);
 }
 
-void Launcher::RadioGroup1Click(int index) {
+void Launcher::ChooseConnection(int index) {
     if (index < 0 || index > 2) return;
     controls_.SetItemIndex("RadioGroup1", index);
     PaintConnection(index);
@@ -540,7 +540,7 @@ void Launcher::RadioGroup1Click(int index) {
     Write("USB_BLUE", std::to_string(index));
     if (index != 2) return;
     if (deviceType_ == 'P') {
-        RadioGroup1Click(0);
+        ChooseConnection(0);
         return;
     }
     shell_.ShowModal("Tuserpass");
@@ -552,7 +552,7 @@ void Launcher::RadioGroup1Click(int index) {
     }));
 }
 
-void Launcher::Button2Click() {
+void Launcher::SearchPorts() {
     controls_.SetEnabled("Button2", false);
     state_ = kSearchOpen;
     kereso_.SetEnabled(true);
@@ -567,7 +567,7 @@ void Launcher::StartWindow() {
     port_.Close();
 }
 
-void Launcher::Button5Click() {
+void Launcher::StartDevice() {
     if (controls_["CheckBox22"].checked) {
         cfg_.Controls().SetEnabled("menu:GSM test", true);
         cfg_.StartAction = Configurator::kStartDefaults;
@@ -575,19 +575,19 @@ void Launcher::Button5Click() {
     StartWindow();
 }
 
-void Launcher::Button9Click() {
+void Launcher::StartWithDefaults() {
     cfg_.Controls().SetEnabled("menu:GSM test", true);
     cfg_.StartAction = Configurator::kStartDefaults;
-    Button5Click();
+    StartDevice();
 }
 
-void Launcher::Button10Click() {
+void Launcher::FastStart() {
     cfg_.Controls().SetEnabled("menu:GSM test", true);
     cfg_.StartAction = Configurator::kStartNothing;
-    Button5Click();
+    StartDevice();
 }
 
-void Launcher::AblakStartTimer() {
+void Launcher::WindowStartTick() {
     ablakStart_.SetEnabled(false);
     OpenWindow();
 }
@@ -613,7 +613,7 @@ void Launcher::OpenWindow() {
     shell_.ShowWindow(WindowClassFor(deviceType_, controls_["doorstart"].checked));
 }
 
-bool Launcher::TryButtonClick(const std::string& button) {
+bool Launcher::TryDevice(const std::string& button) {
     int type = 0;
     if (button == "Button4") type = 'N';
     else if (button == "Button6") type = 'Q';
@@ -630,7 +630,7 @@ bool Launcher::TryButtonClick(const std::string& button) {
     return true;
 }
 
-void Launcher::Label17Click() {
+void Launcher::StartTypeByNumber() {
     std::optional<std::string> answer = view_.Prompt("spec start", "Hardwer number:");
     if (!answer) return;
     std::optional<int> number = ParseInt(*answer);
@@ -644,13 +644,13 @@ void Launcher::Label17Click() {
     OpenWindow();
 }
 
-void Launcher::Button12Click() {
+void Launcher::OpenWifiSetup() {
     state_ = kIdle;
     shell_.ShowModal("TWifi");
     state_ = kPoll;
 }
 
-void Launcher::Button13Click() {
+void Launcher::OpenUsbChooser() {
     shell_.ShowModal("TUSBset");
     state_ = kClosePort;
     kereso_.SetEnabled(true);
@@ -677,9 +677,9 @@ std::vector<std::string> Launcher::VirtualComPorts() {
     return names;
 }
 
-void Launcher::Button14Click() { shell_.OpenDeviceManager(); }
+void Launcher::ShowPortInfo() { shell_.OpenDeviceManager(); }
 
-void Launcher::SpeedButton1Click() { shell_.OpenUrl(env_.helpUrl); }
+void Launcher::OpenHelpVideo() { shell_.OpenUrl(env_.helpUrl); }
 
 void Launcher::Close() {
     for (CoreTimer* t : Timers()) t->SetEnabled(false);
@@ -690,7 +690,7 @@ void Launcher::Close() {
 
 // ---------------------------------------------------------------- timers
 
-void Launcher::KeresoTimer() {
+void Launcher::SearchTick() {
     if (!keresoHasBase_) {
         const std::string& current = controls_["Label10"].text;
         if (current.empty() || current == "???") return;
@@ -705,6 +705,6 @@ void Launcher::KeresoTimer() {
     controls_.SetText("Label10", text);
 }
 
-void Launcher::Timer1Timer() { controls_.SetEnabled("Button13", HasVirtualComPort()); }
+void Launcher::CheckUsbPorts() { controls_.SetEnabled("Button13", HasVirtualComPort()); }
 
 }  // namespace morvane

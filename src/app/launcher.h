@@ -112,42 +112,41 @@ public:
     // port and starts the poll.
     void Activate();
     // adasTimer: relay poll, port housekeeping, the state step.
-    void AdasTimer();
+    void PollTick();
     // AsynComm321RxChar: takes the bytes waiting on the port.
-    void AsynComm321RxChar(int count);
+    void TakePortBytes(int count);
     // The receive handler on bytes from any source (serial or relay).
     void ReceiveBytes(std::span<const uint8_t> bytes);
 
     // User actions.
-    void ComboBox3Change(const std::string& text);  // port choice
-    void ComboBox4Change(int index);                // language
-    void RadioGroup1Click(int index);               // connection type
-    void CheckBox21Click();                         // "GPS": 4800 or 9600 baud (reads the box)
-    void Button2Click();                            // automatic search
-    void Button5Click();                            // "Indít"
-    void Panel2Click() { Button5Click(); }
-    void Button9Click();                            // start with the default configuration
-    void Button10Click();                           // fast start
+    void ChoosePort(const std::string& text);  // port choice
+    void ChooseLanguage(int index);                // language
+    void ChooseConnection(int index);               // connection type
+    void ApplyGpsSpeed();                         // "GPS": 4800 or 9600 baud (reads the box)
+    void SearchPorts();                            // automatic search
+    void StartDevice();                            // "Indít"
+    void StartWithDefaults();                            // start with the default configuration
+    void FastStart();                           // fast start
     // A try button by name ("Button4", "Button6", "Button7", "Button8",
     // "Button11", "Button15"); false for another name.
-    bool TryButtonClick(const std::string& button);
-    void Label17Click();                            // "Advanced MODE!": start a type by number
-    void Button12Click();                           // "WiFi set"
-    void Button13Click();                           // "USB connection"
+    bool TryDevice(const std::string& button);
+    void StartTypeByNumber();                            // "Advanced MODE!": start a type by number
+    void OpenWifiSetup();                           // "WiFi set"
+    void OpenUsbChooser();                           // "USB connection"
     // "Mentés" of the virtual COM chooser: a name beginning "COM" (stored with
     // the "\\.\" prefix) or a device path (stored as it is). False otherwise.
     bool UsbSetSave(const std::string& name);
     // The names the virtual COM chooser lists: "COMn" of each USB serial or
     // ACM device.
     static std::vector<std::string> VirtualComPorts();
-    void Button14Click();                           // "COM info": device manager
-    void SpeedButton1Click();                       // "?": help video
+    void ShowPortInfo();                           // "COM info": device manager
+    void OpenHelpVideo();                       // "?": help video
     void Close();                                   // exit: closes the port and ends the program
 
     // Timer handlers.
-    void KeresoTimer();
-    void AblakStartTimer();
-    void Timer1Timer();
+    void SearchTick();
+    void WindowStartTick();
+    void CheckUsbPorts();
 
     // State, for the window and the tests.
     int LauncherState() const { return state_; }

@@ -37,7 +37,7 @@ int AccountCommand(const Options& o) {
     AccountLogin login(view, relay.Line());
     login.Controls().SetText("Edit1", account.email);
     login.Controls().SetText("Edit2", account.password);
-    login.PlaceListEnter();
+    login.BeginLogin();
     loop.RunUntil([&] { return !login.LoggingIn(); },
                   std::chrono::seconds(AccountLogin::kAttempts * (o.timeoutSeconds + 1)));
     loop.RemoveReader(poster.NotifyFd());

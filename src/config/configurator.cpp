@@ -23,7 +23,7 @@ Configurator::Configurator(std::string registryKey) : registryKey_(std::move(reg
     controls_["ComboBox16"].text = "5";
     controls_["menu:Tiltás"].checked = true;  // "custom.dat" is not loaded unless the user unticks it
     controls_["menu:special commands"].visible = false;
-    languageTimer_.OnTimer = [this] { LanguageTimerTimer(); };
+    languageTimer_.OnTimer = [this] { ApplyChosenLanguage(); };
 }
 
 void Configurator::SetProductText(const std::string& text) {
@@ -73,7 +73,7 @@ int Configurator::TakeStartAction() {
     return action;
 }
 
-void Configurator::LanguageTimerTimer() {
+void Configurator::ApplyChosenLanguage() {
     languageTimer_.SetEnabled(false);
     // Any text other than "0" to "10" applies nothing; the default tables
     // that follow the language take it as "1" (English).

@@ -95,7 +95,7 @@ public:
     std::function<void(int code)> OnApplyLanguage;
 
 private:
-    void LanguageTimerTimer();
+    void ApplyChosenLanguage();
     // LanguageCode, the core's language, the ticked menu item, then
     // OnApplyLanguage.
     void ApplyLanguage(int code);

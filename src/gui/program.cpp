@@ -30,7 +30,7 @@ Program::Program(LauncherEnv env)
     host_.AddTimer(session_.Link().Internet().HttpRx());
     relayHost_ = std::make_unique<QtRelayHost>(poster_);
     account_.OnAccount = [this](std::optional<RelayAccount> account) { relay_.UseAccount(std::move(account)); };
-    account_.OnExit = [this] { launcher_.RadioGroup1Click(0); };
+    account_.OnExit = [this] { launcher_.ChooseConnection(0); };
     windows_ = std::make_unique<WindowSetUi>(launcher_, session_, host_, shell_, &account_);
     view_.SetParent(&windows_->LauncherView());
     controller_ = std::make_unique<ConfiguratorController>(windows_->ConfiguratorView(), session_, host_, shell_, view_,

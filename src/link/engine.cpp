@@ -11,8 +11,8 @@ namespace morvane {
 LinkEngine::LinkEngine(DeviceContext& device, std::span<uint8_t> memory, View& view)
     : device_(device), memory_(memory), view_(view) {
     rxBuffer_.fill(0xFF);
-    adas_.OnTimer = [this] { AdasTimer(); };
-    for (CoreTimer& t : extra_) t.OnTimer = [this] { AdasTimer(); };
+    adas_.OnTimer = [this] { LinkTick(); };
+    for (CoreTimer& t : extra_) t.OnTimer = [this] { LinkTick(); };
     prompt_.OnTimer = [this] { PcCodePrompt(); };
     port_.OnRxChar = [this](TAsynComm32&, int count) { OnReceive(count); };
     port_.OnTxEmpty = [this](TAsynComm32&) {
@@ -110,7 +110,7 @@ void LinkEngine::CloseLink() {
     port_.Close();
 }
 
-void LinkEngine::AdasTimer() {
+void LinkEngine::LinkTick() {
     stateShown_(txCel_);
     if (lockedState_ != 0) return;
     tickShown_(txCel_);

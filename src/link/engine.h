@@ -143,7 +143,7 @@ public:
     void OpenLink();
 
     // ---- link timer
-    void AdasTimer();
+    void LinkTick();
     CoreTimer& Adas() { return adas_; }
     // The four further one-second timers that run the same handler.
     CoreTimer& ExtraTimer(int i) { return extra_[i]; }

@@ -6,7 +6,7 @@
 
 namespace morvane {
 
-Relay::Relay(LinkEngine& engine) : engine_(engine) { httpRx_.OnTimer = [this] { HttpRxTimer(); }; }
+Relay::Relay(LinkEngine& engine) : engine_(engine) { httpRx_.OnTimer = [this] { PollRelay(); }; }
 
 Relay::~Relay() { *alive_ = false; }
 
@@ -61,7 +61,7 @@ void Relay::Post(RelayRequest kind, const std::string& hex, bool resend) {
 
 // Every 100 ms. The countdown runs only after a device-data request; a poll
 // still on its way when the next one is due makes that one unnecessary.
-void Relay::HttpRxTimer() {
+void Relay::PollRelay() {
     if (engine_.Device().ConnectionType != DeviceContext::kInternet) {
         httpRx_.SetEnabled(false);
         return;

@@ -51,7 +51,7 @@ public:
     void Activated();
 
     // HTTPrx, every 100 ms: the poll schedule.
-    void HttpRxTimer();
+    void PollRelay();
     CoreTimer& HttpRx() { return httpRx_; }
 
     // Milliseconds since local midnight of the last send.

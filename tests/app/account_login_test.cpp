@@ -111,7 +111,7 @@ TEST_F(AccountLoginTest, LoginReplies) {
         line.SetKey(c.keyBefore);
         for (const std::string& r : c.replies) poster.Add(r);
         Type("user@example.com", "pw");
-        login.PlaceListEnter();
+        login.BeginLogin();
         EXPECT_FALSE(login.LoggingIn());
         EXPECT_EQ(login.Attempt(), c.attempts);
         EXPECT_EQ(int(poster.forms.size()), c.attempts);
@@ -134,11 +134,11 @@ TEST_F(AccountLoginTest, LoginReplies) {
     HttpReply down;
     down.error = "http://relay.test/prog/control_prog.php: Connection refused";
     poster.replies.push_back(down);
-    login.PlaceListEnter();
+    login.BeginLogin();
     EXPECT_EQ(view.messages, std::vector<std::string>{down.error});
     Type("user@example.com", "");
     poster.forms.clear();
-    login.PlaceListEnter();
+    login.BeginLogin();
     EXPECT_EQ(view.messages.back(), "Incomplete data (user or Password)");
     EXPECT_TRUE(poster.forms.empty());
 }
@@ -190,7 +190,7 @@ TEST(AccountLoginDump, ProcessIsNotDumpableWhileALoginHoldsThePassword) {
         AccountLogin login(view, line);
         login.Controls()["Edit1"].text = "user@example.com";
         login.Controls()["Edit2"].text = "pw";
-        login.PlaceListEnter();
+        login.BeginLogin();
         if (!login.LoggingIn()) failed |= 2;
         if (prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0) failed |= 4;
         ::_exit(failed);
@@ -208,17 +208,17 @@ TEST_F(AccountLoginTest, OpenStoresTheChosenDevice) {
     EXPECT_FALSE(C("Button1").enabled);
     Type("user@example.com", "s3cret");
     poster.Add(kList);
-    login.PlaceListEnter();
+    login.BeginLogin();
     ASSERT_EQ(C("ComboBox1").items, (std::vector<std::string>{"Kapu – Székesfehérvár", "Garázs"}));
     EXPECT_EQ(C("ComboBox1").text, "Please select..");
 
     // Nothing chosen: "Open" does nothing.
-    login.OpenClick();
+    login.OpenChosen();
     EXPECT_TRUE(events.empty());
 
     login.Controls()["ComboBox1"].itemIndex = 0;
     login.Controls()["ComboBox1"].text = "Kapu – Székesfehérvár";
-    login.OpenClick();
+    login.OpenChosen();
     EXPECT_EQ(events, (std::vector<std::string>{"account 00:1A:2B:3C:4D:5E", "close"}));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->email, "user@example.com");
@@ -233,15 +233,15 @@ TEST_F(AccountLoginTest, OpenStoresTheChosenDevice) {
     login.Controls()["ComboBox1"].itemIndex = -1;
     login.Controls()["ComboBox1"].text = "mac:AA:BB:CC";
     Type("other@example.com", "pw2");
-    login.OpenClick();
+    login.OpenChosen();
     EXPECT_EQ(events, (std::vector<std::string>{"account AA:BB:CC", "close"}));
     EXPECT_EQ(chosen->email, "other@example.com");
     EXPECT_EQ(Settings::Raw(setting::UserMac), "00:1A:2B:3C:4D:5E");
     EXPECT_EQ(Settings::Raw(setting::UserEmail), "user@example.com");
 
     events.clear();
-    login.ExitClick();
-    login.OldEntryClick();
+    login.LeaveToUsb();
+    login.UseStoredSettings();
     EXPECT_EQ(events, (std::vector<std::string>{"exit", "close", "account stored", "close"}));
 }
 

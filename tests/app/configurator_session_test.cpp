@@ -62,7 +62,7 @@ struct SessionHarness {
                 continue;
             }
             if (engine.TxCel() == 0) return;
-            engine.AdasTimer();
+            engine.LinkTick();
             ++ticks;
         }
         ADD_FAILURE() << "link still busy in state " << engine.TxCel();

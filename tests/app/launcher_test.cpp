@@ -119,7 +119,7 @@ protected:
         return *launcher;
     }
     void Tick(int n = 1) {
-        for (int i = 0; i < n; ++i) launcher->AdasTimer();
+        for (int i = 0; i < n; ++i) launcher->PollTick();
     }
     // One poll round: the launcher probes, the device answers.
     void Detect(PtyPair& pty, int letter) {
@@ -263,7 +263,7 @@ TEST_F(LauncherTest, SwappedDeviceLeavesNothingOfThePreviousOne) {
         EXPECT_EQ(C("RadioGroup1").items[2], r.internet);
         EXPECT_EQ(C("doorstart").visible, r.door);
         // A start that opens nothing stays quiet.
-        l.Button5Click();
+        l.StartDevice();
         EXPECT_EQ(l.AblakStart().Enabled(), r.start);
     }
 }
@@ -335,7 +335,7 @@ TEST_F(LauncherTest, SearchTriesCom1ToCom64AndWraps) {
     Launcher& l = Make();
     l.Activate();
     const size_t messagesBefore = view.messages.size();
-    l.Button2Click();
+    l.SearchPorts();
     EXPECT_FALSE(C("Button2").enabled);
     std::vector<std::string> tried;
     for (int i = 0; i < 66; ++i) {
@@ -374,7 +374,7 @@ TEST_F(LauncherTest, SearchStoresTheFoundPortAndReopensIt) {
         }
         Launcher& l = Make();
         l.Activate();
-        l.Button2Click();
+        l.SearchPorts();
         for (int i = 0; i < 3 * r.port + 10 && l.LauncherState() != Launcher::kClosePort; ++i) {
             Tick();
             if (l.LauncherState() == Launcher::kSearchEvaluate && l.Port().IsOpen() && !l.Found()) {
@@ -529,7 +529,7 @@ TEST_F(LauncherTest, PortChoice) {
         Launcher& l = Make();
         l.Activate();
         view.messages.clear();
-        l.ComboBox3Change(r.text);
+        l.ChoosePort(r.text);
         if (!r.stored) {
             EXPECT_EQ(view.messages, std::vector<std::string>{"ERROR"});
             EXPECT_EQ(Get("comport"), "COM7");
@@ -546,7 +546,7 @@ TEST_F(LauncherTest, PortChoice) {
     PtyPair pty;
     Launcher& l = Make();
     l.Activate();
-    l.ComboBox3Change(pty.SlavePath());
+    l.ChoosePort(pty.SlavePath());
     Tick(31);
     EXPECT_EQ(l.LauncherState(), Launcher::kReopen);
     Tick();
@@ -575,7 +575,7 @@ TEST_F(LauncherTest, StartOpensTheWindowOfTheType) {
         Launcher& l = MakeOn(pty);
         Detect(pty, r.letter);
         l.Controls().SetChecked("doorstart", r.door);
-        l.Button5Click();
+        l.StartDevice();
         if (!r.window) {
             EXPECT_FALSE(l.AblakStart().Enabled());
             EXPECT_TRUE(l.Port().IsOpen());
@@ -607,7 +607,7 @@ TEST_F(LauncherTest, OstrelModuleOpensTheConfiguratorAsG) {
     PtyPair pty;
     Launcher& l = MakeOn(pty, {"OSTREL"});
     Detect(pty, 'G');
-    l.Button5Click();
+    l.StartDevice();
     l.AblakStart().Fire();
     EXPECT_EQ(shell.events.back(), "show TQ7Form1");
     EXPECT_EQ(cfg->DeviceType, 'G');
@@ -629,9 +629,9 @@ TEST_F(LauncherTest, StartActions) {
         Detect(pty, 'J');
         const std::string how = r.how;
         if (how == "CheckBox22") l.Controls().SetChecked("CheckBox22", true);
-        if (how == "Button9") l.Button9Click();
-        else if (how == "Button10") l.Button10Click();
-        else l.Button5Click();
+        if (how == "Button9") l.StartWithDefaults();
+        else if (how == "Button10") l.FastStart();
+        else l.StartDevice();
         EXPECT_TRUE(l.AblakStart().Enabled());
         EXPECT_EQ(cfg->StartAction, r.action);
         EXPECT_EQ(cfg->Controls()["menu:GSM test"].enabled, r.action != 0);
@@ -652,7 +652,7 @@ TEST_F(LauncherTest, TryButtonsOpenInDemoMode) {
         SCOPED_TRACE(r.button);
         Launcher& l = Make();
         l.Activate();
-        ASSERT_TRUE(l.TryButtonClick(r.button));
+        ASSERT_TRUE(l.TryDevice(r.button));
         EXPECT_EQ(shell.events, (std::vector<std::string>{"hide TForm1", std::string("show ") + r.window}));
         EXPECT_EQ(cfg->DeviceType, r.type);
         EXPECT_TRUE(cfg->DemoMode);
@@ -661,7 +661,7 @@ TEST_F(LauncherTest, TryButtonsOpenInDemoMode) {
         EXPECT_FALSE(l.Port().IsOpen());
     }
     EXPECT_FALSE(cfg->Controls()["menu:Firmware Download"].visible);  // 'P' shaping applied
-    EXPECT_FALSE(launcher->TryButtonClick("Button5"));
+    EXPECT_FALSE(launcher->TryDevice("Button5"));
 }
 
 TEST_F(LauncherTest, AdvancedStartByNumber) {
@@ -669,17 +669,17 @@ TEST_F(LauncherTest, AdvancedStartByNumber) {
     l.Activate();
     view.messages.clear();
     view.promptAnswer = "abc";
-    l.Label17Click();
+    l.StartTypeByNumber();
     EXPECT_EQ(view.questions.back(), "spec start: Hardwer number:");
     EXPECT_EQ(view.messages.size(), 1u);
     EXPECT_TRUE(shell.events.empty());
 
     view.promptAnswer = std::nullopt;
-    l.Label17Click();
+    l.StartTypeByNumber();
     EXPECT_TRUE(shell.events.empty());
 
     view.promptAnswer = "70";
-    l.Label17Click();
+    l.StartTypeByNumber();
     EXPECT_EQ(cfg->DeviceType, 'F');
     EXPECT_TRUE(cfg->DemoMode);
     EXPECT_EQ(shell.events.back(), "show TQ7Form1");
@@ -688,19 +688,19 @@ TEST_F(LauncherTest, AdvancedStartByNumber) {
 TEST_F(LauncherTest, ConnectionTypeChoice) {
     PtyPair pty;
     Launcher& l = MakeOn(pty);
-    l.RadioGroup1Click(1);
+    l.ChooseConnection(1);
     EXPECT_EQ(Get("USB_BLUE"), "1");
     EXPECT_EQ(cfg->ConnectionType, 1);
     EXPECT_EQ(C("Label10").text, "???");
     EXPECT_EQ(C("RadioGroup1_1").fontColor, Rgb(0x45, 0xB8, 0x5F));
     EXPECT_EQ(C("RadioGroup1_0").fontColor, Rgb(0, 0, 0));
 
-    l.RadioGroup1Click(2);
+    l.ChooseConnection(2);
     EXPECT_EQ(shell.events, std::vector<std::string>{"modal Tuserpass"});
     EXPECT_EQ(Get("USB_BLUE"), "2");
     Tick();  // Internet: the serial port is given up
     EXPECT_FALSE(l.Port().IsOpen());
-    l.RadioGroup1Click(0);
+    l.ChooseConnection(0);
     Tick();
     EXPECT_TRUE(l.Port().IsOpen());
 
@@ -708,7 +708,7 @@ TEST_F(LauncherTest, ConnectionTypeChoice) {
     Detect(pty, 'P');
     EXPECT_TRUE(C("Button5").enabled);
     shell.events.clear();
-    l.RadioGroup1Click(2);
+    l.ChooseConnection(2);
     EXPECT_TRUE(shell.events.empty());
     EXPECT_EQ(Get("USB_BLUE"), "0");
     EXPECT_EQ(l.ConnectionType(), 0);
@@ -730,7 +730,7 @@ TEST_F(LauncherTest, DetectionThroughTheRelay) {
     Set("User_Place", "Warehouse");
     Launcher& l = Make({}, {}, &relay);
     l.Activate();
-    l.RadioGroup1Click(2);
+    l.ChooseConnection(2);
     EXPECT_EQ(relay.calls, std::vector<std::string>{"login"});
     Tick();  // probe through the relay
     EXPECT_EQ(relay.calls.back(), "send 0000FF0001FE");
@@ -756,7 +756,7 @@ TEST_F(LauncherTest, LanguageChoice) {
     EXPECT_FALSE(cfg->LanguageTimer().Enabled());
 
     l.Controls().SetText("Label10", "Tarvex GSM");
-    l.ComboBox4Change(5);
+    l.ChooseLanguage(5);
     EXPECT_EQ(Get("Language"), "5");
     EXPECT_EQ(C("Label10").text, "");
     ASSERT_TRUE(cfg->LanguageTimer().Enabled());
@@ -789,7 +789,7 @@ TEST_F(LauncherTest, LanguageChoice) {
     // "Slovenčina SK" 3.
     EXPECT_EQ(C("ComboBox4").items[5], "Slovenský SI");
     EXPECT_EQ(C("ComboBox4").items[3], "Slovenčina SK");
-    l.ComboBox4Change(3);
+    l.ChooseLanguage(3);
     EXPECT_EQ(Get("Language"), "3");
     SetCurrentLanguage(kLanguageEnglish);
 }
@@ -797,28 +797,28 @@ TEST_F(LauncherTest, LanguageChoice) {
 TEST_F(LauncherTest, SearchAnimation) {
     Launcher& l = Make();
     l.Activate();
-    l.KeresoTimer();
+    l.SearchTick();
     EXPECT_EQ(C("Label10").text, "???");  // waits for a text
     l.Controls().SetText("Label10", "Searching");
     const char* expected[] = {"Searching.", "Searching..", "Searching...", "Searching....", "Searching.....",
                               "Searching."};
     for (const char* e : expected) {
-        l.KeresoTimer();
+        l.SearchTick();
         EXPECT_EQ(C("Label10").text, e);
     }
-    l.Button2Click();
+    l.SearchPorts();
     Tick();
-    l.KeresoTimer();
+    l.SearchTick();
     EXPECT_EQ(C("Label10").text, "Searching 1..");
 }
 
 TEST_F(LauncherTest, UsbChooserAndOtherButtons) {
     Launcher& l = Make();
     l.Activate();
-    l.Timer1Timer();
+    l.CheckUsbPorts();
     EXPECT_FALSE(C("Button13").enabled);
     std::ofstream(devDir.File("ttyACM0")).put('x');
-    l.Timer1Timer();
+    l.CheckUsbPorts();
     EXPECT_TRUE(C("Button13").enabled);
     EXPECT_EQ(Launcher::VirtualComPorts(), std::vector<std::string>{"COM1"});
 
@@ -828,17 +828,17 @@ TEST_F(LauncherTest, UsbChooserAndOtherButtons) {
             EXPECT_TRUE(l.UsbSetSave("COM4"));
         }
     };
-    l.Button13Click();
+    l.OpenUsbChooser();
     EXPECT_EQ(Get("comport"), "\\\\.\\COM4");
     EXPECT_EQ(C("ComboBox3").text, "COM4");
     EXPECT_EQ(l.LauncherState(), Launcher::kClosePort);
 
     shell.onModal = [&](const std::string&) { EXPECT_EQ(l.LauncherState(), Launcher::kIdle); };
-    l.Button12Click();
+    l.OpenWifiSetup();
     EXPECT_EQ(l.LauncherState(), Launcher::kPoll);
 
-    l.Button14Click();
-    l.SpeedButton1Click();
+    l.ShowPortInfo();
+    l.OpenHelpVideo();
     l.Close();
     EXPECT_EQ(shell.events[shell.events.size() - 3], "devmgr");
     EXPECT_EQ(shell.events[shell.events.size() - 2].rfind("url http", 0), 0u);

@@ -70,7 +70,7 @@ struct Harness {
                 replies.pop_front();
                 engine().ReplyBytes(r);
             } else {
-                engine().AdasTimer();
+                engine().LinkTick();
             }
         }
         return done();

@@ -55,7 +55,7 @@ struct Harness {
                 continue;
             }
             if (done()) return;
-            Engine().AdasTimer();
+            Engine().LinkTick();
             ++ticks;
         }
     }

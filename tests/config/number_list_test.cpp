@@ -226,7 +226,7 @@ struct LinkHarness {
                 continue;
             }
             if (link.TxCel() == 0) return;
-            link.Engine().AdasTimer();
+            link.Engine().LinkTick();
             ++ticks;
         }
         FAIL() << "link still busy in state " << link.TxCel();

@@ -431,7 +431,7 @@ TEST(PstnSend, WritesTheTwoGainsThenTheClock) {
             link.Engine().ReplyBytes(std::span<const uint8_t>(r.data(), size_t(int(r.size()))));
             continue;
         }
-        link.Engine().AdasTimer();
+        link.Engine().LinkTick();
         ++ticks;
     }
     EXPECT_EQ(link.TxCel(), 0);

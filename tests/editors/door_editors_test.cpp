@@ -61,7 +61,7 @@ struct Harness {
                 continue;
             }
             if (engine.TxCel() == 0) return;
-            engine.AdasTimer();
+            engine.LinkTick();
             ++ticks;
         }
         ADD_FAILURE() << "link still busy in state " << engine.TxCel();

@@ -219,7 +219,7 @@ TEST(BusModuleWindow, ChannelRecordTravelsThroughAFullWriteAndRead) {
                 continue;
             }
             if (engine.TxCel() == 0) return;
-            engine.AdasTimer();
+            engine.LinkTick();
             ++ticks;
         }
         ADD_FAILURE() << "busy in " << engine.TxCel();

@@ -115,7 +115,7 @@ TEST(EditorWindowsGui, DoorPhoneEditorShowsTheStartRead) {
     ASSERT_EQ(launcher.DeviceType(), 'K');
     bool read = false;
     Connection c = program.Session().Link().Transfer().ReadFinished().Connect([&](bool) { read = true; });
-    launcher.Button5Click();
+    launcher.StartDevice();
     ASSERT_TRUE(test::WaitFor([&] { return read; }, 60000));
     QWidget* phone = program.Shell().Window("TDPhone1");
     ASSERT_TRUE(test::WaitFor([&] { return phone->isVisible(); }, 5000));

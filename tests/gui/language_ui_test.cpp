@@ -144,7 +144,7 @@ TEST_F(LanguageUi, TheLanguageMenuStoresTicksAndApplies) {
     // applied by the language timer, ticks the menu item of its code.
     Configurator& form = program_->ConfiguratorCore();
     for (int code = 0; code < kLanguageCodes; ++code) {
-        program_->Core().ComboBox4Change(code);
+        program_->Core().ChooseLanguage(code);
         form.LanguageTimer().Fire();
         w.Refresh();
         for (int other = 0; other < kLanguageCodes; ++other)

@@ -86,7 +86,7 @@ protected:
             inWindow(w);
             ran = true;
         });
-        program_->Core().RadioGroup1Click(2);
+        program_->Core().ChooseConnection(2);
         EXPECT_TRUE(ran);
         EXPECT_FALSE(Window().isVisible());
     }
@@ -139,7 +139,7 @@ TEST_F(RelayGuiTest, AccountWindowLogsInAndTheConfiguratorReadsThroughTheRelay) 
     // through the relay.
     bool read = false;
     Connection c = p.Session().Link().Transfer().ReadFinished().Connect([&](bool) { read = true; });
-    launcher.Button5Click();
+    launcher.StartDevice();
     ASSERT_TRUE(WaitFor([&] { return read; }, 60000));
     EXPECT_EQ(p.ConfiguratorCore().DeviceVersion, 93);
     EXPECT_EQ(p.ConfiguratorCore().ConnectionType, DeviceContext::kInternet);
@@ -152,7 +152,7 @@ TEST_F(RelayGuiTest, ExitGoesBackToUsbAndAWrongPasswordIsShown) {
     ChooseInternet([&](AccountWindow& w) {
         Type(w, "Edit1", kEmail);
         Type(w, "Edit2", "wrong");
-        w.Core().PlaceListEnter();
+        w.Core().BeginLogin();
         ASSERT_TRUE(WaitFor([&] { return !dialogs_.empty(); }, 10000));
         EXPECT_EQ(dialogs_, std::vector<std::string>{"Wrong password/user / P505"});
         dialogs_.clear();

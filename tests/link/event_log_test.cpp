@@ -156,7 +156,7 @@ TEST(EventLogBlock, TheRequestGoesAgainOnAQuietLine) {
     const Bytes block = Block(Record(1), Record(2), Record(3), Record(4));
     auto tickUntil = [&l](const std::function<bool()>& done) {
         int ticks = 0;
-        for (; ticks < 200 && !done(); ++ticks) l.link.Engine().AdasTimer();
+        for (; ticks < 200 && !done(); ++ticks) l.link.Engine().LinkTick();
         return ticks;
     };
     l.Feed(Bytes(block.begin(), block.begin() + 100));

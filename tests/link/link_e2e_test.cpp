@@ -185,7 +185,7 @@ TEST(LinkE2ETest, SilentDeviceAbandonsTheBlockReadAfterThirtyRequests) {
     std::string wire;
     int ticks = 0;
     while (f.link.TxCel() != 0 && ticks < 5000) {
-        f.link.Engine().AdasTimer();
+        f.link.Engine().LinkTick();
         ++ticks;
         wire += pair.ReadMaster(0);
     }
@@ -201,7 +201,7 @@ TEST(LinkE2ETest, SilentDeviceAbandonsTheBlockReadAfterThirtyRequests) {
     EXPECT_TRUE(f.form.Controls()[linkctl::ReadButton].enabled);
     EXPECT_FALSE(f.form.Controls()[linkctl::Progress].visible);
     // The port is closed after the idle wait.
-    for (int i = 0; i < 60 && f.link.Engine().LinkOpen(); ++i) f.link.Engine().AdasTimer();
+    for (int i = 0; i < 60 && f.link.Engine().LinkOpen(); ++i) f.link.Engine().LinkTick();
     EXPECT_FALSE(f.link.Engine().LinkOpen());
     EXPECT_FALSE(f.link.Engine().Port().IsOpen());
 }
@@ -210,7 +210,7 @@ TEST(LinkE2ETest, OversizedInputIsTakenOffThePort) {
     test::PtyPair pair;
     Form f('H', 93, pair.SlavePath());
     f.link.Transfer().StartRead();
-    f.link.Engine().AdasTimer();  // opens the port and sends the first request
+    f.link.Engine().LinkTick();  // opens the port and sends the first request
     ASSERT_TRUE(f.link.Engine().Port().IsOpen());
     pair.ReadMaster(200);
     pair.WriteMaster(std::string(2001, '\x11'));

@@ -133,7 +133,7 @@ TEST(LinkFaultsSilentTest, SilentDeviceAbandonsTheBlockWriteAfterThirtyRequests)
     std::string wire;
     int ticks = 0;
     while (f.link.TxCel() != 0 && ticks < 5000) {
-        f.link.Engine().AdasTimer();
+        f.link.Engine().LinkTick();
         ++ticks;
         wire += pair.ReadMaster(0);
     }

@@ -61,7 +61,7 @@ struct Link {
             replies.pop_front();
             Feed(r);
         } else {
-            engine().AdasTimer();
+            engine().LinkTick();
         }
     }
     template <typename Done>
@@ -106,9 +106,9 @@ TEST(StatusPollTest, CycleReadsSixteenBytesThenPausesFiveTicks) {
     EXPECT_EQ(l.link.Status().BytesLeft(), 16);
     EXPECT_EQ(l.engine().TxCel(), StatusPoll::kStatusByte);
     // The pause: five ticks send nothing, the sixth starts the next cycle at byte 0.
-    for (int t = 0; t < 5; ++t) l.engine().AdasTimer();
+    for (int t = 0; t < 5; ++t) l.engine().LinkTick();
     EXPECT_EQ(l.sent.size(), 16u);
-    l.engine().AdasTimer();
+    l.engine().LinkTick();
     ASSERT_EQ(l.sent.size(), 17u);
     EXPECT_EQ(l.sent.back(), Bytes({0x02, 0x02, 0x00, 0x00, 0xFC, 0x03}));
 }
@@ -129,7 +129,7 @@ TEST(StatusPollTest, ForeignAnswerIsIgnoredAndTheRequestRepeated) {
         Link l('H', 93);
         l.answer = false;
         l.OpenStatus();
-        l.engine().AdasTimer();
+        l.engine().LinkTick();
         for (uint8_t b = 0; b < 3; ++b) l.Feed(FrameBytes(0xAB, 0x02, b, uint8_t(0x40 + b)));
         ASSERT_EQ(l.sent.size(), 4u);
         const Bytes request = l.sent.back();
@@ -139,9 +139,9 @@ TEST(StatusPollTest, ForeignAnswerIsIgnoredAndTheRequestRepeated) {
         EXPECT_EQ(l.link.Status().BytesLeft(), 13);
         EXPECT_EQ(l.link.Status().Block()[3], 0);
         EXPECT_EQ(l.engine().RxCount(), 6) << "the frame stays in the buffer";
-        for (int t = 0; t < 5; ++t) l.engine().AdasTimer();
+        for (int t = 0; t < 5; ++t) l.engine().LinkTick();
         EXPECT_EQ(l.sent.size(), 4u);
-        l.engine().AdasTimer();
+        l.engine().LinkTick();
         ASSERT_EQ(l.sent.size(), 5u);
         EXPECT_EQ(l.sent.back(), request);
         l.Feed(FrameBytes(0xAB, 0x02, 0x03, 0x43));
@@ -186,7 +186,7 @@ TEST(StatusPollTest, RegisterWriteShowsRegOkAndHandsOn) {
     int written = 0;
     Connection c = l.link.Status().RegisterWritten().Connect([&] { ++written; });
     l.engine().SetTxCel(StatusPoll::kRegisterWrite);
-    l.engine().AdasTimer();
+    l.engine().LinkTick();
     ASSERT_EQ(l.sent.size(), 1u);
     EXPECT_EQ(l.sent[0], FrameBytes(0x00, 0x01, 0x4B, 0xBB));
     l.Feed(FrameBytes(0xAA, 0x01, 0x4B, 0xBB));  // not an answer
@@ -206,7 +206,7 @@ TEST(MonitorTest, OnPassesTextThroughAndOffLeavesModemMode) {
     std::string text;
     Connection c = l.link.MonitorMode().Text().Connect([&](const std::string& t) { text += t; });
     l.engine().SetTxCel(Monitor::kOn);
-    l.engine().AdasTimer();
+    l.engine().LinkTick();
     ASSERT_EQ(l.sent.size(), 1u);
     EXPECT_EQ(l.sent[0], FrameBytes(0x00, 0xFB, 0x01, 0x00));
     l.Feed(FrameBytes(0xAB, 0xAC, 0x00, 0x01));
@@ -239,12 +239,12 @@ TEST(MonitorTest, OnPassesTextThroughAndOffLeavesModemMode) {
     // Off: 00 FB 00 00 until AB AC, then 02 02 00 00 FC 03 and idle.
     l.engine().SetTxCel(Monitor::kOff);
     l.engine().SetSequencerWait(0);
-    l.engine().AdasTimer();
+    l.engine().LinkTick();
     ASSERT_EQ(l.sent.size(), 2u);
     EXPECT_EQ(l.sent[1], Bytes({0x00, 0xFB, 0x00, 0x00, 0x05, 0xFA}));
     l.Feed(FrameBytes(0xAB, 0x00, 0x00, 0x00));  // not the confirmation
     EXPECT_EQ(l.engine().TxCel(), Monitor::kOff);
-    for (int t = 0; t < 6; ++t) l.engine().AdasTimer();
+    for (int t = 0; t < 6; ++t) l.engine().LinkTick();
     ASSERT_EQ(l.sent.size(), 3u) << "repeated until the device confirms";
     EXPECT_EQ(l.sent[2], l.sent[1]);
     l.Feed(FrameBytes(0xAB, 0xAC, 0x00, 0x00));
@@ -299,7 +299,7 @@ TEST(MonitorTest, ModemModeEntryLeavesNoByteInFrontOfTheText) {
         l.link.Gsm().StartModuleCommand(Monitor::kRunning, false);
         ASSERT_TRUE(l.RunUntil([&] { return l.engine().TxCel() == Monitor::kRunning && l.replies.empty(); }));
         EXPECT_EQ(text, "");
-        if (tickFirst) l.engine().AdasTimer();
+        if (tickFirst) l.engine().LinkTick();
         l.Feed(Text("RING\r\n"));
         EXPECT_EQ(text, "RING\r\n");
         // The module's answer to a typed command.

@@ -400,7 +400,7 @@ struct RelayFixture : LineFixture {
         std::vector<int> at;
         for (int t = 1; t <= ticks; ++t) {
             const size_t before = poster.all.size();
-            relay.HttpRxTimer();
+            relay.PollRelay();
             if (poster.all.size() != before) {
                 at.push_back(t);
                 poster.Answer("P204");
@@ -439,7 +439,7 @@ TEST_F(RelayFixture, PollSchedule) {
     // Outside "Internet" mode the timer switches itself off.
     relay.HttpRx().SetEnabled(true);
     form.ConnectionType = DeviceContext::kUsb;
-    relay.HttpRxTimer();
+    relay.PollRelay();
     EXPECT_FALSE(relay.HttpRx().Enabled());
 }
 

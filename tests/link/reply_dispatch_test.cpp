@@ -159,7 +159,7 @@ TEST(ReplyDispatchTest, MalformedBlocksAreLeftAlone) {
         EXPECT_EQ(h.sent.size(), 1u);
         // The re-send on wait expiry clears the buffer; a good block then goes through.
         h.link.Engine().SetSequencerWait(0);
-        h.link.Engine().AdasTimer();
+        h.link.Engine().LinkTick();
         EXPECT_EQ(h.sent.size(), 2u);
         EXPECT_EQ(h.link.Engine().RxCount(), 0);
         h.Feed(Block(5));
@@ -194,7 +194,7 @@ TEST(ReplyDispatchTest, SecurityLockNoticeInEveryStateParksItAndTheCodeResumes) 
         EXPECT_TRUE(h.link.Engine().PromptTimer().Enabled());
         // While locked the link timer neither counts nor re-sends.
         h.link.Engine().SetSequencerWait(0);
-        for (int i = 0; i < 5; ++i) h.link.Engine().AdasTimer();
+        for (int i = 0; i < 5; ++i) h.link.Engine().LinkTick();
         EXPECT_TRUE(h.sent.empty());
         h.view.promptAnswer = "4321";
         h.link.Engine().PromptTimer().Fire();
@@ -328,7 +328,7 @@ TEST(ReplyDispatchTest, IdentityRunsTheStartActionAtOnce) {
             continue;
         }
         if (engine.TxCel() == 0) break;
-        engine.AdasTimer();
+        engine.LinkTick();
         ++ticks;
     }
     EXPECT_EQ(form.StartAction, Configurator::kStartUsed);
@@ -437,8 +437,8 @@ TEST(ReplyDispatchTest, VersionMessageShowsTheReportedNumber) {
         h.link.Identify().StartIdentity(c.asked);
         h.Feed(devsim::Frame(0xAB, 0x00, 0xFE, c.b3));
         EXPECT_TRUE(h.view.messages.empty());  // the link timer shows it
-        h.link.Engine().AdasTimer();
-        h.link.Engine().AdasTimer();
+        h.link.Engine().LinkTick();
+        h.link.Engine().LinkTick();
         EXPECT_EQ(h.view.messages, c.messages);
     }
 }
@@ -455,10 +455,10 @@ TEST(ReplyDispatchTest, NewFirmwareHintBlinksWhileTheDeviceIsBehind) {
         h.link.Identify().StartIdentity();
         h.Feed(devsim::Frame(0xAB, 0x00, 0xFE, b3));
         ASSERT_EQ(h.binding.NewFirmwareHint(), behind);
-        for (int tick = 0; tick < 6; ++tick) h.link.Engine().AdasTimer();
+        for (int tick = 0; tick < 6; ++tick) h.link.Engine().LinkTick();
         int lit = 0, dark = 0;
         for (int tick = 0; tick < 24; ++tick) {
-            h.link.Engine().AdasTimer();
+            h.link.Engine().LinkTick();
             (label().visible ? lit : dark) += 1;
             EXPECT_EQ(button().visible, behind);
         }
@@ -538,7 +538,7 @@ TEST(ReplyDispatchTest, ResetGsmLeavesModemModeAndParksTheLink) {
                                                       "02 02 00 00 FC 03"}));
     EXPECT_FALSE(h.model.ModemMode());
     // Nothing acts on 303: further ticks send nothing.
-    for (int i = 0; i < 200; ++i) h.link.Engine().AdasTimer();
+    for (int i = 0; i < 200; ++i) h.link.Engine().LinkTick();
     EXPECT_EQ(h.sent.size(), 5u);
     EXPECT_EQ(h.link.TxCel(), 303);
 }
@@ -627,7 +627,7 @@ TEST(ReplyDispatchTest, IncompleteOrForeignModuleAnswersWait) {
         EXPECT_EQ(h.link.TxCel(), c.state);
         EXPECT_EQ(h.link.Engine().RxCount(), int(reply.size()));
         // The re-send clears the buffer and asks again.
-        for (int i = 0; i < 25 && h.sent.size() < 2; ++i) h.link.Engine().AdasTimer();
+        for (int i = 0; i < 25 && h.sent.size() < 2; ++i) h.link.Engine().LinkTick();
         EXPECT_EQ(h.sent.size(), 2u);
         EXPECT_EQ(h.sent[1], h.sent[0]);
         EXPECT_EQ(h.link.Engine().RxCount(), 0);

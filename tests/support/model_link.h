@@ -64,7 +64,7 @@ struct ModelLink {
                 continue;
             }
             if (done()) break;
-            link.Engine().AdasTimer();
+            link.Engine().LinkTick();
             ++ticks;
         }
         return ticks;

@@ -256,23 +256,23 @@ void LauncherWindow::Connect() {
     auto button = [this](const char* name) { return findChild<QAbstractButton*>(QString::fromLatin1(name)); };
 
     auto* language = findChild<QComboBox*>(QStringLiteral("ComboBox4"));
-    connect(language, &QComboBox::activated, this, [this, &l](int index) { Act([&] { l.ComboBox4Change(index); }); });
+    connect(language, &QComboBox::activated, this, [this, &l](int index) { Act([&] { l.ChooseLanguage(index); }); });
 
     // A port is picked from the list, or a name or device path is typed and
     // confirmed with Enter.
     auto* port = findChild<QComboBox*>(QStringLiteral("ComboBox3"));
     connect(port, &QComboBox::activated, this, [this, &l, port](int index) {
         const std::string text = port->itemText(index).toStdString();
-        Act([&] { l.ComboBox3Change(text); });
+        Act([&] { l.ChoosePort(text); });
     });
     connect(port->lineEdit(), &QLineEdit::returnPressed, this, [this, &l, port] {
         const std::string text = port->currentText().trimmed().toStdString();
-        Act([&] { l.ComboBox3Change(text); });
+        Act([&] { l.ChoosePort(text); });
     });
 
     for (int i = 0; i < 3; ++i) {
         auto* r = findChild<QRadioButton*>(QStringLiteral("RadioGroup1_%1").arg(i));
-        connect(r, &QRadioButton::clicked, this, [this, &l, i] { Act([&] { l.RadioGroup1Click(i); }); });
+        connect(r, &QRadioButton::clicked, this, [this, &l, i] { Act([&] { l.ChooseConnection(i); }); });
     }
 
     // Boxes: the core reads their state from its controls.
@@ -283,27 +283,27 @@ void LauncherWindow::Connect() {
     connect(button("CheckBox21"), &QAbstractButton::clicked, this, [this, &l](bool on) {
         Act([&] {
             l.Controls().SetChecked("CheckBox21", on);
-            l.CheckBox21Click();
+            l.ApplyGpsSpeed();
         });
     });
 
-    connect(button("Button2"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.Button2Click(); }); });
-    connect(button("Button5"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.Button5Click(); }); });
+    connect(button("Button2"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.SearchPorts(); }); });
+    connect(button("Button5"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.StartDevice(); }); });
     connect(findChild<ClickLabel*>(QStringLiteral("Panel2")), &ClickLabel::clicked, this,
-            [this, &l] { Act([&] { l.Panel2Click(); }); });
-    connect(button("Button9"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.Button9Click(); }); });
-    connect(button("Button10"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.Button10Click(); }); });
+            [this, &l] { Act([&] { l.StartDevice(); }); });
+    connect(button("Button9"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.StartWithDefaults(); }); });
+    connect(button("Button10"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.FastStart(); }); });
     for (const char* name : kTryButtons) {
         connect(button(name), &QAbstractButton::clicked, this,
-                [this, &l, n = std::string(name)] { Act([&] { l.TryButtonClick(n); }); });
+                [this, &l, n = std::string(name)] { Act([&] { l.TryDevice(n); }); });
     }
     connect(findChild<ClickLabel*>(QStringLiteral("Label17")), &ClickLabel::clicked, this,
-            [this, &l] { Act([&] { l.Label17Click(); }); });
-    connect(button("Button12"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.Button12Click(); }); });
-    connect(button("Button13"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.Button13Click(); }); });
-    connect(button("Button14"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.Button14Click(); }); });
+            [this, &l] { Act([&] { l.StartTypeByNumber(); }); });
+    connect(button("Button12"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.OpenWifiSetup(); }); });
+    connect(button("Button13"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.OpenUsbChooser(); }); });
+    connect(button("Button14"), &QAbstractButton::clicked, this, [this, &l] { Act([&] { l.ShowPortInfo(); }); });
     connect(button("SpeedButton1"), &QAbstractButton::clicked, this,
-            [this, &l] { Act([&] { l.SpeedButton1Click(); }); });
+            [this, &l] { Act([&] { l.OpenHelpVideo(); }); });
     connect(button("Kilepes"), &QAbstractButton::clicked, this, [this] { close(); });
 }
 

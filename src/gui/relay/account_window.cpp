@@ -86,9 +86,9 @@ AccountWindow::AccountWindow(AccountLogin& core, QWidget* parent) : QWidget(pare
     });
     places_->installEventFilter(this);
     places_->lineEdit()->installEventFilter(this);
-    connect(open, &QPushButton::clicked, this, [this] { core_.OpenClick(); });
-    connect(exit, &QPushButton::clicked, this, [this] { core_.ExitClick(); });
-    connect(old, &QPushButton::clicked, this, [this] { core_.OldEntryClick(); });
+    connect(open, &QPushButton::clicked, this, [this] { core_.OpenChosen(); });
+    connect(exit, &QPushButton::clicked, this, [this] { core_.LeaveToUsb(); });
+    connect(old, &QPushButton::clicked, this, [this] { core_.UseStoredSettings(); });
     core_.OnClose = [this] { close(); };
     adjustSize();
 }
@@ -109,7 +109,7 @@ void AccountWindow::showEvent(QShowEvent* event) {
 // Entering the place list (focus on the list or its text) starts the login.
 bool AccountWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == places_ || watched == places_->lineEdit()) && event->type() == QEvent::FocusIn)
-        core_.PlaceListEnter();
+        core_.BeginLogin();
     return QWidget::eventFilter(watched, event);
 }
 
