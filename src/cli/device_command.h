@@ -483,4 +483,12 @@ private:
     Connection lostConnection_;
 };
 
+// Detects the device and reads its firmware version; the exit status on
+// failure.
+inline std::optional<int> DetectAndIdentify(DeviceCommand& cmd) {
+    Detected found;
+    if (auto status = cmd.Detect(found)) return status;
+    return cmd.Identify(found);
+}
+
 }  // namespace morvane::cli

@@ -13,6 +13,7 @@
 
 #include "cli/commands.h"
 #include "cli/device_command.h"
+#include "cli/progress.h"
 #include "cli/stop_signals.h"
 #include "config/firmware_images.h"
 
@@ -20,36 +21,7 @@ namespace morvane::cli {
 
 namespace {
 
-std::optional<int> Connect(DeviceCommand& cmd) {
-    Detected found;
-    if (auto status = cmd.Detect(found)) return status;
-    return cmd.Identify(found);
-}
 
-// "what: n/max" on one line of standard error, when it is a terminal.
-class Progress {
-public:
-    explicit Progress(std::string what) : what_(std::move(what)), shown_(isatty(STDERR_FILENO) == 1) {}
-    ~Progress() { Done(); }
-    void Show(int n, int max) {
-        if (!shown_) return;
-        const auto now = Clock::now();
-        if (any_ && now - at_ < std::chrono::milliseconds(100) && n < max) return;
-        at_ = now;
-        any_ = true;
-        std::cerr << "\r" << what_ << ": " << n << "/" << max << std::flush;
-    }
-    void Done() {
-        if (shown_ && any_) std::cerr << "\n";
-        any_ = false;
-    }
-
-private:
-    std::string what_;
-    bool shown_;
-    bool any_ = false;
-    Clock::time_point at_{};
-};
 
 std::string ProcessorText(const std::string& label) {
     std::string t = label.substr(std::string("Processor:").size());
@@ -133,7 +105,7 @@ int FirmwareCommand(const Options& o) {
         return kExitFile;
     }
     DeviceCommand cmd(o);
-    if (auto status = Connect(cmd)) return *status;
+    if (auto status = DetectAndIdentify(cmd)) return *status;
     DeviceLink& link = cmd.Session().Link();
     FirmwareUpdate& fw = link.Firmware();
 

@@ -19,13 +19,6 @@ namespace morvane::cli {
 
 namespace {
 
-// Detects the device and reads its firmware version; the exit status on
-// failure.
-std::optional<int> Connect(DeviceCommand& cmd) {
-    Detected found;
-    if (auto status = cmd.Detect(found)) return status;
-    return cmd.Identify(found);
-}
 
 // The last message shown that starts with `head`, or nullopt.
 std::optional<std::string> MessageAfter(const ConsoleView& view, const std::string& head) {
@@ -282,7 +275,7 @@ int GsmCommand(const Options& o) {
     PhonebookGrid book;
     if (auto status = CheckInputs(o, book)) return *status;
     DeviceCommand cmd(o);
-    if (auto status = Connect(cmd)) return *status;
+    if (auto status = DetectAndIdentify(cmd)) return *status;
     gStopSignals = 0;
     gInterrupted = false;
     StopSignals signals;
@@ -323,13 +316,13 @@ int RunGsm(DeviceCommand& cmd, const Options& o, const PhonebookGrid& book) {
 
 int RestartCommand(const Options& o) {
     DeviceCommand cmd(o);
-    if (auto status = Connect(cmd)) return *status;
+    if (auto status = DetectAndIdentify(cmd)) return *status;
     return Simple(cmd, "restart", [&] { return cmd.Session().Service().Restart(); }, 0, nullptr);
 }
 
 int ClockSyncCommand(const Options& o) {
     DeviceCommand cmd(o);
-    if (auto status = Connect(cmd)) return *status;
+    if (auto status = DetectAndIdentify(cmd)) return *status;
     return Simple(cmd, "clock setting", [&] { cmd.Session().Service().ClockSync(); return true; }, 0,
                   MessageText(Msg::TimeSyncDone).c_str());
 }

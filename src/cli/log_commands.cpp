@@ -13,52 +13,14 @@
 #include "cli/commands.h"
 #include "cli/device_command.h"
 #include "cli/output_check.h"
+#include "cli/progress.h"
 #include "foundation/text_io.h"
 
 namespace morvane::cli {
 
 namespace {
 
-std::optional<int> Connect(DeviceCommand& cmd) {
-    Detected found;
-    if (auto status = cmd.Detect(found)) return status;
-    return cmd.Identify(found);
-}
 
-// A count on one line of standard error, rewritten as it grows, when
-// standard error is a terminal.
-class ProgressLine {
-public:
-    explicit ProgressLine(std::string what) : what_(std::move(what)), shown_(isatty(STDERR_FILENO) == 1) {}
-    ~ProgressLine() { Done(); }
-    // At most ten times a second.
-    void Show(int count) {
-        if (!shown_) return;
-        count_ = count;
-        const auto now = Clock::now();
-        if (written_ >= 0 && now - at_ < std::chrono::milliseconds(100)) return;
-        Write(now);
-    }
-    void Done() {
-        if (!shown_ || count_ < 0) return;
-        if (written_ != count_) Write(Clock::now());
-        std::cerr << "\n";
-        count_ = written_ = -1;
-    }
-
-private:
-    void Write(Clock::time_point now) {
-        at_ = now;
-        written_ = count_;
-        std::cerr << "\r" << what_ << ": " << count_ << std::flush;
-    }
-
-    std::string what_;
-    bool shown_;
-    int count_ = -1;
-    int written_ = -1;
-    Clock::time_point at_{};
-};
 
 int WriteFailed(const FileResult& r) {
     std::cerr << "error: " << r.error << "\n";
@@ -72,7 +34,7 @@ int EraseLog(const Options& o) {
         std::cerr << "error: the erase was not confirmed\n";
         return kExitRefused;
     }
-    if (auto status = Connect(cmd)) return *status;
+    if (auto status = DetectAndIdentify(cmd)) return *status;
     DeviceLink& link = cmd.Session().Link();
     bool erased = false;
     Connection c = link.Log().Erased().Connect([&erased] { erased = true; });
@@ -86,7 +48,7 @@ int ReadLog(const Options& o) {
     const std::string& path = *o.csv;
     if (auto status = CheckOutput(path)) return *status;
     DeviceCommand cmd(o);
-    if (auto status = Connect(cmd)) return *status;
+    if (auto status = DetectAndIdentify(cmd)) return *status;
     LogWindowCore log(cmd.Session());
     EventLog& link = cmd.Session().Link().Log();
     ProgressLine progress("event log records read");
@@ -109,7 +71,7 @@ int SignalCommand(const Options& o) {
     const std::string& path = *o.csv;
     if (auto status = CheckOutput(path)) return *status;
     DeviceCommand cmd(o);
-    if (auto status = Connect(cmd)) return *status;
+    if (auto status = DetectAndIdentify(cmd)) return *status;
     SignalWindowCore history(cmd.Session());
     ProgressLine progress("signal strength values read");
     Connection c = history.PointsAdded().Connect([&](int) { progress.Show(int(history.Points().size())); });
