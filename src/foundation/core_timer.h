@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "foundation/signal.h"
+
 namespace morvane {
 
 class CoreTimer {
@@ -27,12 +29,12 @@ public:
         if (ms < 1) ms = 1;
         if (ms == interval_) return;
         interval_ = ms;
-        if (OnChanged) OnChanged();
+        Changed();
     }
     void SetEnabled(bool on) {
         if (on == enabled_) return;
         enabled_ = on;
-        if (OnChanged) OnChanged();
+        Changed();
     }
     // Host side: the interval elapsed.
     void Fire() {
@@ -40,7 +42,7 @@ public:
     }
 
     std::function<void()> OnTimer;    // set by the owner in the core
-    std::function<void()> OnChanged;  // set by the host to re-arm its clock
+    Signal<> Changed;                 // the host re-arms its clock
 
 private:
     std::string name_;

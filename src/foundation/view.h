@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/signal.h"
+
 namespace morvane {
 
 constexpr uint32_t kNoColor = 0xFFFFFFFFu;
@@ -55,11 +57,11 @@ public:
     template <typename F>
     void Change(const std::string& name, F&& f) {
         f(controls_[name]);
-        if (OnChanged) OnChanged(name);
+        Changed(name);
     }
 
-    // Host side: called after every change with the control's name.
-    std::function<void(const std::string&)> OnChanged;
+    // Host side: raised after every change with the control's name.
+    Signal<const std::string&> Changed;
 
 private:
     std::map<std::string, ControlState> controls_;

@@ -31,24 +31,21 @@ PollLoop::TimerEntry* PollLoop::Find(CoreTimer* timer) {
 
 void PollLoop::AddTimer(CoreTimer& timer) {
     if (Find(&timer)) return;
-    TimerEntry entry{&timer, Clock::now() + IntervalOf(timer), timer.OnChanged};
+    TimerEntry entry{&timer, Clock::now() + IntervalOf(timer), {}};
     std::weak_ptr<PollLoop*> weak = self_;
     CoreTimer* t = &timer;
-    auto previous = timer.OnChanged;
-    timer.OnChanged = [weak, t, previous] {
+    entry.changed = timer.Changed.Connect([weak, t] {
         if (auto self = weak.lock()) {
             if (TimerEntry* e = (*self)->Find(t)) (*self)->Rearm(*e);
         }
-        if (previous) previous();
-    };
+    });
     timers_.push_back(std::move(entry));
 }
 
 void PollLoop::RemoveTimer(CoreTimer& timer) {
     auto it = std::find_if(timers_.begin(), timers_.end(), [&](const TimerEntry& e) { return e.timer == &timer; });
     if (it == timers_.end()) return;
-    timer.OnChanged = it->previousOnChanged;
-    timers_.erase(it);
+    timers_.erase(it);  // its listener goes with it
 }
 
 void PollLoop::AddPort(TAsynComm32& port) {

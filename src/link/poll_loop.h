@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/signal.h"
+
 namespace morvane {
 
 class CoreTimer;
@@ -42,7 +44,7 @@ private:
     struct TimerEntry {
         CoreTimer* timer;
         std::chrono::steady_clock::time_point due;
-        std::function<void()> previousOnChanged;  // the hook that was there before ours
+        Connection changed;  // our listener of the timer's Changed signal
     };
     void Rearm(TimerEntry& entry);
     std::chrono::milliseconds IntervalOf(const CoreTimer& timer) const;
@@ -59,7 +61,7 @@ private:
         std::function<void()> onReadable;
     };
     std::vector<Reader> readers_;
-    // Lets a timer's OnChanged hook outlive the loop harmlessly.
+    // Lets a timer's listener outlive the loop harmlessly.
     std::shared_ptr<PollLoop*> self_;
 };
 

@@ -187,9 +187,9 @@ TEST_F(LauncherTest, DetectionOfEachTypeLetter) {
         PtyPair pty;
         Launcher& l = MakeOn(pty, r.args);
         std::vector<std::string> labelTexts;
-        l.Controls().OnChanged = [&](const std::string& name) {
+        Connection watch = l.Controls().Changed.Connect([&](const std::string& name) {
             if (name == "Label10") labelTexts.push_back(l.Controls()["Label10"].text);
-        };
+        });
         Detect(pty, r.letter);
         EXPECT_EQ(l.DeviceType(), r.deviceType);
         EXPECT_EQ(l.AnswerDelay(), 3);
@@ -206,7 +206,6 @@ TEST_F(LauncherTest, DetectionOfEachTypeLetter) {
         if (r.letter == 'G' && r.start) {
             EXPECT_EQ(labelTexts, (std::vector<std::string>{"Ostrel module!", "Ostrel"}));
         }
-        l.Controls().OnChanged = nullptr;
     }
 }
 

@@ -92,9 +92,9 @@ TEST_F(NumberListTest, SelectingARowLoadsItsBytesWithoutStoring) {
 TEST_F(NumberListTest, BoxChangesStoreIntoTheSelectedRow) {
     // The window echoes every control change back as a box change: nothing
     // may be stored while the row is loading.
-    form.Controls().OnChanged = [this](const std::string& k) {
+    Connection echo = form.Controls().Changed.Connect([this](const std::string& k) {
         if (k.rfind("CONTR", 0) == 0) page.BoxesChanged();
-    };
+    });
     page.SelectRow(5);  // empty row: OUT1 shown ticked, bytes untouched
     EXPECT_EQ(Byte(5, 14), 0);
     EXPECT_FALSE(page.NumberListChanged);

@@ -49,7 +49,7 @@ TEST(QtHostTest, TimerFollowsTheCoresIntervalAndEnabledState) {
         if (++ticks == 3) timer.SetEnabled(false);
     };
     bool hookCalled = false;
-    timer.OnChanged = [&] { hookCalled = true; };
+    Connection other = timer.Changed.Connect([&] { hookCalled = true; });
     host.AddTimer(timer);
     QtTimerBinding* binding = host.FindTimer(timer);
     ASSERT_NE(binding, nullptr);
@@ -57,7 +57,7 @@ TEST(QtHostTest, TimerFollowsTheCoresIntervalAndEnabledState) {
 
     timer.SetInterval(30);  // disabled: the clock stays off
     EXPECT_FALSE(binding->Active());
-    EXPECT_TRUE(hookCalled);  // the hook that was there before still runs
+    EXPECT_TRUE(hookCalled);  // another listener of the timer still hears it
     timer.SetEnabled(true);
     EXPECT_TRUE(binding->Active());
     EXPECT_EQ(binding->IntervalMs(), 30);

@@ -78,12 +78,12 @@ TEST(PollLoop, ASlowHandlerGetsNoBurstOfCatchUpTicks) {
 TEST(PollLoop, TimerHookOutlivesTheLoop) {
     CoreTimer tick("tick", 100, true);
     int chained = 0;
-    tick.OnChanged = [&] { ++chained; };
+    Connection other = tick.Changed.Connect([&] { ++chained; });
     {
         PollLoop loop;
         loop.AddTimer(tick);
         tick.SetInterval(50);
-        EXPECT_EQ(chained, 1);  // the host's own hook still runs
+        EXPECT_EQ(chained, 1);  // another listener still hears the change
     }
     tick.SetInterval(70);  // the loop is gone: no access to it
     EXPECT_EQ(chained, 2);

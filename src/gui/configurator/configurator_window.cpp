@@ -161,9 +161,7 @@ ConfiguratorWindow::ConfiguratorWindow(Configurator& configurator, QWidget* pare
     }
     binder_ = std::make_unique<ControlBinder>(this, cfg_.Controls());
     SeedKeys(known);
-    previousHook_ = cfg_.Controls().OnChanged;
-    cfg_.Controls().OnChanged = [this](const std::string& name) { OnControlChanged(name); };
-    hooked_ = true;
+    controlsChanged_ = cfg_.Controls().Changed.Connect([this](const std::string& name) { OnControlChanged(name); });
 
     // The first selector of each row starts selected; the window starts on
     // the first page with its button selected.
@@ -183,8 +181,7 @@ ConfiguratorWindow::ConfiguratorWindow(Configurator& configurator, QWidget* pare
 }
 
 ConfiguratorWindow::~ConfiguratorWindow() {
-    if (hooked_) cfg_.Controls().OnChanged = previousHook_;
-    hooked_ = false;
+    controlsChanged_.Disconnect();
     binder_.reset();
 }
 
@@ -590,7 +587,6 @@ void ConfiguratorWindow::SeedKeys(const std::set<std::string>& known) {
 }
 
 void ConfiguratorWindow::OnControlChanged(const std::string& name) {
-    if (previousHook_) previousHook_(name);
     if (name.starts_with("menu:")) {
         ApplyMenuKey(name);
         return;

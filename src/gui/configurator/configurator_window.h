@@ -209,10 +209,9 @@ private:
     int stripWidth_ = 1;
     bool tabsShrunk_ = true;
     std::unique_ptr<ControlBinder> binder_;
-    std::function<void(const std::string&)> previousHook_;
+    Connection controlsChanged_;  // after the binder's, so a control is applied first
     std::map<std::string, ControlState> aliasSnapshot_;
     std::map<std::string, bool> pageVisible_;  // visibility last applied per page key
-    bool hooked_ = false;
     SettingsModel* model_ = nullptr;
     // Model-bound widgets: what reads each into the model, and the value
     // fields of its control state as last seen (to tell the core's value

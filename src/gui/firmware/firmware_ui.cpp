@@ -24,7 +24,7 @@ FirmwareWindows::FirmwareWindows(ConfiguratorSession& session, QtHost& host, QtS
     for (CoreTimer* t : {&core.ConvertTimer(), &core.FpgaTimer(), &core.CycleTimer()})
         timers_.push_back(std::make_unique<QtTimerBinding>(*t, [this] { After(); }));
     shell_.Register("TQ7Form9", &w);
-    core.Controls().OnChanged = [this](const std::string&) { Repaint(); };
+    connections_.push_back(core.Controls().Changed.Connect([this](const std::string&) { Repaint(); }));
     Repaint();
     connections_.push_back(core.ProgressChanged().Connect([this](int pos, int max) { window_->SetProgress(pos, max); }));
     connections_.push_back(core.Visibility().Connect([this](bool shown) {
@@ -65,7 +65,6 @@ FirmwareWindows::FirmwareWindows(ConfiguratorSession& session, QtHost& host, QtS
 
 FirmwareWindows::~FirmwareWindows() {
     window_->disconnect(this);
-    core_->Controls().OnChanged = nullptr;
     connections_.clear();
 }
 

@@ -46,7 +46,7 @@ QString ColorName(uint32_t rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rg
 // ---------------------------------------------------------------- timers
 
 QtTimerBinding::QtTimerBinding(CoreTimer& timer, std::function<void()> afterFire, QObject* parent)
-    : QObject(parent), timer_(timer), qtimer_(new QTimer(this)), previous_(timer.OnChanged),
+    : QObject(parent), timer_(timer), qtimer_(new QTimer(this)),
       afterFire_(std::move(afterFire)), tickScale_(TestTickScale()) {
     qtimer_->setTimerType(Qt::PreciseTimer);
     connect(qtimer_, &QTimer::timeout, this, [this] {
@@ -55,18 +55,13 @@ QtTimerBinding::QtTimerBinding(CoreTimer& timer, std::function<void()> afterFire
         if (alive.expired()) return;  // the handler ended the binding
         if (afterFire_) afterFire_();
     });
-    std::weak_ptr<bool> weak = alive_;
-    auto previous = previous_;
-    timer_.OnChanged = [weak, this, previous] {
-        if (!weak.expired()) Sync();
-        if (previous) previous();
-    };
+    changed_ = timer_.Changed.Connect([this] { Sync(); });
     Sync();
 }
 
 QtTimerBinding::~QtTimerBinding() {
     alive_.reset();
-    timer_.OnChanged = previous_;
+    changed_.Disconnect();
 }
 
 bool QtTimerBinding::Active() const { return qtimer_->isActive(); }
@@ -179,7 +174,7 @@ QtHost::QtHost(QObject* parent) : QObject(parent), safety_(new QTimer(this)) {
 }
 
 QtHost::~QtHost() {
-    // Ports first: a timer's OnChanged may belong to a port's owner.
+    // Ports first: a port's hook may belong to a timer's owner.
     ports_.clear();
     timers_.clear();
 }
@@ -329,7 +324,7 @@ void QtShell::Quit() { QCoreApplication::quit(); }
 // ---------------------------------------------------------------- controls
 
 ControlBinder::ControlBinder(QWidget* root, ControlSet& set, QObject* parent)
-    : QObject(parent), root_(root), set_(set), previous_(set.OnChanged) {
+    : QObject(parent), root_(root), set_(set) {
     Collect();
     // Design state for names the core has not touched yet.
     const std::string rootName = root->objectName().toStdString();
@@ -347,18 +342,13 @@ ControlBinder::ControlBinder(QWidget* root, ControlSet& set, QObject* parent)
         if (s.text.empty()) s.text = design.text;
         if (s.items.empty()) s.items = design.items;
     }
-    std::weak_ptr<bool> weak = alive_;
-    auto previous = previous_;
-    set_.OnChanged = [weak, this, previous](const std::string& name) {
-        if (!weak.expired()) Apply(name);
-        if (previous) previous(name);
-    };
+    changed_ = set_.Changed.Connect([this](const std::string& name) { Apply(name); });
     ApplyAll();
 }
 
 ControlBinder::~ControlBinder() {
     alive_.reset();
-    set_.OnChanged = previous_;
+    changed_.Disconnect();
 }
 
 void ControlBinder::Collect() {

@@ -23,8 +23,8 @@ class QTimer;
 namespace morvane {
 
 // Runs one CoreTimer on a QTimer: interval and enabled state follow the
-// core, a timeout calls Fire(). The timer's previous OnChanged hook is kept
-// and restored when the binding ends. Under the test-only tick scale
+// core (its Changed signal), a timeout calls Fire(); the binding's listener
+// goes when the binding ends. Under the test-only tick scale
 // (core_timer.h) the QTimer runs faster than the core's interval.
 class QtTimerBinding : public QObject {
     Q_OBJECT
@@ -40,7 +40,7 @@ private:
 
     CoreTimer& timer_;
     QTimer* qtimer_;
-    std::function<void()> previous_;
+    Connection changed_;
     std::function<void()> afterFire_;
     int tickScale_ = 1;  // read when the binding is made
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -134,8 +134,8 @@ private:
 // list items and selected item. The root itself stands for the control named
 // rootName (its window title). Names the set does not know yet are seeded
 // from the widgets' design state first, so the core sees the design captions.
-// Re-applies a control whenever ControlSet::OnChanged reports it; the hook
-// that was there before is kept.
+// Re-applies a control whenever the set's Changed signal names it; other
+// listeners of the set are not disturbed.
 class ControlBinder : public QObject {
     Q_OBJECT
 public:
@@ -156,7 +156,7 @@ private:
     QPointer<QWidget> root_;
     ControlSet& set_;
     std::multimap<std::string, QPointer<QWidget>> widgets_;
-    std::function<void(const std::string&)> previous_;
+    Connection changed_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -55,16 +55,14 @@ LauncherWindow::LauncherWindow(Launcher& launcher, QtHost& host, QWidget* parent
     setWindowTitle(QStringLiteral("GSM read"));
     Build();
     binder_ = std::make_unique<ControlBinder>(this, launcher_.Controls());
-    previousHook_ = launcher_.Controls().OnChanged;
-    launcher_.Controls().OnChanged = [this](const std::string& name) {
-        if (previousHook_) previousHook_(name);
+    controlsChanged_ = launcher_.Controls().Changed.Connect([this](const std::string& name) {
         if (name.starts_with("RadioGroup1")) HideBlankChoices();
-    };
+    });
     Connect();
     adjustSize();
 }
 
-LauncherWindow::~LauncherWindow() { launcher_.Controls().OnChanged = previousHook_; }
+LauncherWindow::~LauncherWindow() = default;
 
 void LauncherWindow::HideBlankChoices() {
     for (int i = 0; i < 3; ++i) {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "foundation/signal.h"
+
 namespace morvane {
 
 class Launcher;
@@ -52,7 +54,7 @@ private:
     Launcher& launcher_;
     QtHost& host_;
     std::unique_ptr<ControlBinder> binder_;
-    std::function<void(const std::string&)> previousHook_;
+    Connection controlsChanged_;
     bool activated_ = false;
     bool closing_ = false;
 };
