@@ -34,9 +34,11 @@ protected:
         EXPECT_TRUE(relay.Start(args, Bin("morvane-relaysim"))) << relay.Error();
         return relay.PortPath();
     }
-    ProgramResult Cli(std::vector<std::string> args, const std::string& password = kPassword, int timeoutMs = 60000) {
+    ProgramResult Cli(std::vector<std::string> args, const std::string& password = kPassword, int timeoutMs = 60000,
+                      const std::vector<std::string>& extraEnv = {}) {
         args.insert(args.begin(), Bin("morvane-cli"));
         std::vector<std::string> env = test::ProgramEnv(dir);
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         env.push_back("MORVANE_RELAY_EMAIL=" + kEmail);
         env.push_back("MORVANE_RELAY_PASSWORD=" + password);
         env.push_back("MORVANE_RELAY_MAC=" + kMac);
@@ -129,13 +131,16 @@ TEST_F(CliRelay, AccountLoginListsThePlaces) {
 // every run that posts to it, once; this machine's relay is not.
 TEST_F(CliRelay, PlainHttpRelayElsewhereIsWarnedOf) {
     const std::string warning = "is a plain http:// address on another machine";
-    // An address for documentation: nothing answers there.
+    // An address for documentation. The request never leaves this machine:
+    // other hosts go through the proxy the environment names, and nothing
+    // listens on that proxy's port.
     const std::string elsewhere = "http://192.0.2.1:9/prog/control_prog.php/";
+    const std::vector<std::string> closedProxy = {"http_proxy=http://127.0.0.1:1", "no_proxy=", "NO_PROXY="};
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--relay", elsewhere, "--timeout", "2", "detect"},
              {"--relay", elsewhere, "--timeout", "2", "account", "login"}}) {
         SCOPED_TRACE(args.back());
-        ProgramResult r = Cli(args);
+        ProgramResult r = Cli(args, kPassword, 60000, closedProxy);
         EXPECT_EQ(r.status, 3) << r.err;
         // The relay's address, or the account service's beside it.
         EXPECT_NE(r.err.find("warning: http://192.0.2.1:9/prog/control_prog.php"), std::string::npos) << r.err;
