@@ -10,7 +10,6 @@
 #include <random>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,17 +84,23 @@ TEST(ConversationStates, TheArchitecturePageListsTheStatesOfEachConversation) {
     std::ifstream page(test::SourceDir() + "/docs/architecture.md");
     ASSERT_TRUE(page) << "docs/architecture.md";
     std::map<std::string, std::vector<int>> listed;
-    const std::regex row(R"(^\| `(\w+)` \(`\w+\.h`\) \| ([0-9, -]+) \|)");
     for (std::string line; std::getline(page, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, row)) continue;
-        std::vector<int>& states = listed[m[1]];
-        std::stringstream items(m[2]);
+        // "| `Unit` (`file.h`) | states | what |": the second column holds
+        // only numbers, ranges, commas and blanks.
+        if (!line.starts_with("| `")) continue;
+        const size_t nameEnd = line.find('`', 3);
+        const size_t column = line.find(" | ", nameEnd);
+        const size_t columnEnd = line.find(" |", column + 3);
+        if (nameEnd == std::string::npos || column == std::string::npos || columnEnd == std::string::npos) continue;
+        const std::string states = line.substr(column + 3, columnEnd - column - 3);
+        if (states.find_first_not_of("0123456789, -") != std::string::npos) continue;
+        std::vector<int>& list = listed[line.substr(3, nameEnd - 3)];
+        std::stringstream items(states);
         for (std::string item; std::getline(items, item, ',');) {
             const size_t dash = item.find('-');
             const int first = std::stoi(item.substr(0, dash));
             const int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 1));
-            for (int state = first; state <= last; ++state) states.push_back(state);
+            for (int state = first; state <= last; ++state) list.push_back(state);
         }
     }
     for (const auto& [name, conversation] : units) {
