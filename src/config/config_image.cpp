@@ -40,6 +40,11 @@ void FreeZeroed(void* p, size_t bytes) {
 }
 
 ConfigImage::ConfigImage() : bytes_(kSize) { WriteBusChannelDefaults(); }
+ConfigImage::ConfigImage(const ConfigImage& other) = default;
+ConfigImage::ConfigImage(ConfigImage&& other) noexcept = default;
+ConfigImage& ConfigImage::operator=(const ConfigImage& other) = default;
+ConfigImage& ConfigImage::operator=(ConfigImage&& other) noexcept = default;
+ConfigImage::~ConfigImage() = default;
 
 void ConfigImage::Clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
 

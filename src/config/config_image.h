@@ -48,6 +48,14 @@ class ConfigImage : public MemoryLayout {
 public:
     // All zero except the BUS channel defaults.
     ConfigImage();
+    // Copies and releases are compiled once, with the library: four
+    // megabytes element by element are slow wherever the caller is built
+    // without optimisation (the tests are).
+    ConfigImage(const ConfigImage& other);
+    ConfigImage(ConfigImage&& other) noexcept;
+    ConfigImage& operator=(const ConfigImage& other);
+    ConfigImage& operator=(ConfigImage&& other) noexcept;
+    ~ConfigImage();
 
     uint8_t& operator[](size_t offset) { return bytes_[offset]; }
     uint8_t operator[](size_t offset) const { return bytes_[offset]; }
