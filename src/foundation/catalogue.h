@@ -28,6 +28,11 @@ public:
     // (or names it with an empty text: not translated yet).
     const std::string* Find(std::string_view context) const;
     size_t Size() const { return texts_.size(); }
+    // Calls f(context, text) for every entry, in no particular order.
+    template <class F>
+    void ForEach(F&& f) const {
+        for (const auto& [context, text] : texts_) f(context, text);
+    }
     void Set(std::string context, std::string text) { texts_[std::move(context)] = std::move(text); }
 
 private:

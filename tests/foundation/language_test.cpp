@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,77 @@ TEST(Language, EveryCatalogueNamesEveryMessage) {
         const std::string* text = english.Find(MessageContext(Msg(slot)));
         ASSERT_NE(text, nullptr) << "slot " << slot;
         EXPECT_EQ(*text, EnglishMessage(Msg(slot))) << "slot " << slot;
+    }
+}
+
+bool HasLetter(const std::string& s) {
+    for (unsigned char c : s)
+        if (std::isalpha(c) || c >= 0x80) return true;
+    return false;
+}
+
+bool HasHungarianLetter(const std::string& s) {
+    for (const char* letter : {"á", "é", "í", "ó", "ö", "ő", "ú", "ü", "ű", "Á", "É", "Í", "Ó", "Ö", "Ő", "Ú", "Ü", "Ű"})
+        if (s.find(letter) != std::string::npos) return true;
+    return false;
+}
+
+// A text that reads as the Hungarian one in another language is a text
+// nobody translated. Kept on purpose: names, protocol and switch keywords,
+// units, identifiers and the placeholders the program itself generates, the
+// same in every language, and the words a language spells as Hungarian does.
+// English shares most design texts that are English already; there a
+// Hungarian letter tells.
+TEST(Language, NoTextIsLeftInHungarian) {
+    std::set<std::string> everywhere = {
+        "Magyar", "English", "Deutsch", "Slovenský SK", "Italiano", "Slovenský SI", "Dutch", "Český",
+        "Morvane", "Tarvex GSM", "Zelbrin GSM", "Quendor GSM", "Halvoret GSM", "Tessaly GPS", "Pomerand 4G",
+        "Q7IO8", "VUZ-AD8", "A7672", "USB", "Bluetooth", "Internet", "internet", "net", "GPS", "GPRS", "GSM",
+        "LAN", "LED", "SIM", "TCP", "UDP", "ENIGMA", "SIA-IP", "VoLTE", "CID/SMS", "APN:", "DNS 1:", "DNS 2:",
+        "Host:", "AUTO", "OFF", "GSM OFF", "REG ok", "RX", "RX: 0", "TxCel: 0", "TXcel: 0", "TX_re_semd: 0",
+        "TXrepeat=10", "Send_256", "Read_256", "FPGA_VER2", "FPGA_OSTREL", "CMD+++", "SOUNDall", "GSM 0-31",
+        "°C", "C", "Admin", "Anti-Jammer", "CLOUD", "Server1", "Server2", "TabSheet42", "Form2", "Form3",
+        "Form6", "Form11", "comprt", "rajzGPS14", "BAT<3.6", "BAT<3.9", "BAT<4.0", "BAT>4.0", "SMS:",
+        "WiFi SSID:", "WiFi MACaddr:", "Firmware", "Morvane Firmware:"};
+    for (int n = 1; n <= 16; ++n) {
+        const std::string i = std::to_string(n);
+        everywhere.insert("CH" + i);
+        if (n <= 8) everywhere.insert("Phone" + i);
+        if (n <= 4) everywhere.insert({"OUT" + i, "PWR" + i});
+    }
+    for (const char* volts : {"7V", "8V", "9V", "9,5V", "10V", "10,5V", "11V", "11,5V", "12V", "12,5V", "13V"})
+        everywhere.insert(volts);
+    const std::map<std::string, std::set<std::string>> alike = {
+        {"de", {"Cyan", "Konverter", "Max [°C]:", "Min [°C]:", "Mikrofon ", "Monitor", "Monitor+AT", "Port:",
+                "Protokoll:", "Roaming", "Status: ?", "Test"}},
+        {"nl", {"Max [°C]:", "Min [°C]:", "Monitor", "Monitor+AT", "Roaming", "Status: ?", "Test", "alarm"}},
+        {"cs", {"Bluetooth PIN:", "COM info", "Export CSV", "Kód", "Zóna", "Mikrofon ", "Monitor", "Monitor+AT",
+                "PIN KÓD OK", "Port:", "Reset GSM", "Roaming", "Test"}},
+        {"sk", {"Bluetooth PIN:", "COM info", "DÁTUM", "Export CSV", "Kód", "Zóna", "Monitor", "Monitor+AT",
+                "PIN KÓD OK", "Port:", "Reset GSM", "Roaming", "Test"}},
+        {"sl", {"Bluetooth PIN:", "COM info", "Mikrofon ", "Monitor", "Monitor+AT", "Reset GSM", "Test", "alarm"}},
+        {"it", {"Bluetooth PIN:", "COM info", "Monitor", "Monitor+AT", "Password:", "Reset GSM", "Roaming", "Test"}},
+        {"fr", {"Cyan", "Descriptions", "Test"}},
+        {"es", {"Monitor", "Monitor+AT"}},
+        {"fi", {"Bluetooth PIN:", "Max [°C]:", "Min [°C]:"}},
+        {"el", {}},
+    };
+    const Catalogue& hungarian = BuiltInCatalogue(kLanguageHungarian);
+    for (int code = kLanguageEnglish; code <= kLanguageGreek; ++code) {
+        const std::string stem(LanguageStem(code));
+        const Catalogue& c = BuiltInCatalogue(code);
+        hungarian.ForEach([&](const std::string& context, const std::string& source) {
+            const std::string* text = c.Find(context);
+            if (!text || *text != source || !HasLetter(source)) return;
+            if (code == kLanguageEnglish) {
+                // The descriptions of the windows never shown quote their design captions.
+                const bool quotes = context.size() > 9 && context.compare(context.size() - 9, 9, "|RoleText") == 0;
+                if (!HasHungarianLetter(source) || quotes) return;
+            } else if (everywhere.count(source) || alike.at(stem).count(source)) {
+                return;
+            }
+            ADD_FAILURE() << stem << " leaves " << context << " as \"" << source << "\"";
+        });
     }
 }
 
