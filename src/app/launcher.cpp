@@ -7,6 +7,7 @@
 #include "foundation/settings_store.h"
 #include "foundation/settings_values.h"
 #include "config/page_shaping.h"
+#include "config/feature_table.h"
 #include "link/frames.h"
 #include "link/port_names.h"
 #include "link/relay_protocol.h"
@@ -98,6 +99,15 @@ void Launcher::Write(const std::string& name, const std::string& text) const {
 
 // ---------------------------------------------------------------- creation
 
+std::string Launcher::TryRowFirmware(int product) {
+    // The Tarvex, Zelbrin, Quendor and Halvoret rows, by the type letter of
+    // their family (a Tarvex of the current firmware line).
+    static constexpr int kTypes[] = {'H', 'I', 'J', 'K'};
+    if (product < 1 || product > 4) return {};
+    const InstalledFirmware f = InstalledFirmwareFor(kTypes[product - 1], 95);
+    return f.installed ? f.text : std::string();
+}
+
 void Launcher::Create() {
     std::vector<std::string> items = env_.startup.ComPortItems;
     if (items.empty()) items = MakeComPortItems();
@@ -144,8 +154,8 @@ void Launcher::Activate() {
     controls_.SetText("Label5", env_.programName);
     for (size_t i = 0; i < env_.productNames.size(); ++i) {
         controls_.SetText("TryName" + std::to_string(i + 1), env_.productNames[i]);
-        if (!env_.tryVersions[i].empty())
-            controls_.SetText("TryVersion" + std::to_string(i + 1), env_.tryVersions[i]);
+        const std::string version = env_.tryVersions[i].empty() ? TryRowFirmware(int(i) + 1) : env_.tryVersions[i];
+        if (!version.empty()) controls_.SetText("TryVersion" + std::to_string(i + 1), version);
     }
     controls_.SetText("TForm1", env_.programName);
 

@@ -75,7 +75,8 @@ struct LauncherEnv {
     int defaultLanguage = DefaultLanguage;
     int brandCode = BrandCode;
     // Firmware version of the built-in image per try row (product number - 1);
-    // empty texts leave the row's version label as it is.
+    // an empty text takes the version of the image installed for the row's
+    // family (Launcher::TryRowFirmware).
     std::array<std::string, 6> tryVersions;
     std::string helpUrl = "https://www.morvane.example/help/video";
 };
@@ -164,6 +165,11 @@ public:
     int ConnectionType() const { return connectionType_; }
     const std::string& DeviceFilter() const { return deviceFilter_; }
     const std::string& ModeCode() const { return modeCode_; }
+
+    // The version text of the firmware image installed for a try row's
+    // family (product number 1 Tarvex, 2 Zelbrin, 3 Quendor, 4 Halvoret);
+    // empty when none is installed, and for the other rows.
+    static std::string TryRowFirmware(int product);
 
     // The port name of activation and reopen: the port override when it is a
     // COM name or a device path, else "comport", else "COM1".

@@ -4,6 +4,9 @@
 #include "config/device_charmap.h"
 #include "config/module_texts.h"
 #include "foundation/strings.h"
+#include "foundation/text_io.h"
+
+#include <cerrno>
 #include "link/frames.h"
 #include "link/monitor.h"
 
@@ -57,6 +60,31 @@ bool VolteAllowed(int deviceVersion, int firmwareSubNumber) {
 std::string VolteRefusal(const std::string& languageCode) {
     return languageCode == "2" ? "VoLTE Update nur möglich mit FW 9.4.9 oder höher."
                                : "VoLTE update only possible with FW 9.4.9 or higher.";
+}
+
+ServiceCommands::ServiceCommands(DeviceLink& link, Configurator& form, const ConfigImage& image, View& view)
+    : link_(link), form_(form), image_(image), view_(view) {
+    link_.Gsm().ChooseVolteFile = [this] { return ChooseVolteFile(); };
+}
+
+ServiceCommands::~ServiceCommands() { link_.Gsm().ChooseVolteFile = nullptr; }
+
+std::optional<std::vector<uint8_t>> ServiceCommands::ChooseVolteFile() {
+    if (!AskVolteFile) return std::nullopt;
+    const std::string path = AskVolteFile();
+    if (path.empty()) return std::nullopt;
+    errno = 0;
+    const std::optional<std::string> bytes = ReadWholeFile(path, kVolteFileMax);
+    if (!bytes || bytes->empty()) {
+        const int err = bytes ? 0 : errno;
+        view_.Message(err && err != EFBIG
+                          ? path + ": " + FileErrorText(err)
+                          : WithField(Tr("GsmTexts|VolteFileRefused",
+                                         "%1: a VoLTE beállítófájl mérete 1 és 99999 bájt között lehet."),
+                                      path));
+        return std::nullopt;
+    }
+    return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 bool ServiceCommands::SimPinOff() {
@@ -194,7 +222,11 @@ bool ServiceCommands::Rs232Call() {
 
 void ServiceCommands::EraseChip() { link_.Commands().Start(DeviceCommands::kEraseChip, true); }
 
-void ServiceCommands::GsmFirmware() { link_.Commands().Start(DeviceCommands::kGsmFirmware, false); }
+void ServiceCommands::GsmFirmware() {
+    link_.Commands().Start(DeviceCommands::kGsmFirmware, false);
+    // The device sends no answer to it: the status bar says it is on its way.
+    link_.Engine().SetStatus(Tr("GsmTexts|GsmFirmwareStarted", "GSM Firmware: a kérés küldése az eszköznek..."));
+}
 
 void ServiceCommands::Send256() { link_.Commands().Start(DeviceCommands::kSend256, false); }
 

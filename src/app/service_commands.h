@@ -4,6 +4,9 @@
 // what it must refuse, and starts its sequence on the link the way the
 // command does (through GSM modem mode, directly or by the link timer).
 // The window's menu items and the command-line tool both call these.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,10 +23,18 @@ namespace morvane {
 inline constexpr const char* kVolteServicePassword = "7395";
 inline constexpr const char* kVoltePasswordCaption = "Service password:";
 
+// The largest VoLTE settings file: its size goes to the module as five
+// decimal characters.
+inline constexpr size_t kVolteFileMax = 99999;
+
 class ServiceCommands {
 public:
-    ServiceCommands(DeviceLink& link, Configurator& form, const ConfigImage& image, View& view)
-        : link_(link), form_(form), image_(image), view_(view) {}
+    // Takes the link's VoLTE file question: answering "Yes" to the module's
+    // list asks AskVolteFile for the file.
+    ServiceCommands(DeviceLink& link, Configurator& form, const ConfigImage& image, View& view);
+    ~ServiceCommands();
+    ServiceCommands(const ServiceCommands&) = delete;
+    ServiceCommands& operator=(const ServiceCommands&) = delete;
 
     // Each returns true when its sequence started.
     bool SimPinOff();                               // "SIM PIN kód kikapcsolása"
@@ -55,6 +66,14 @@ public:
     void Read256();                                 // "Read_256"
     void PhoneLineReset();                          // "Phone Line RESET"
     bool PcCodeUnlock();                            // "PC security code"
+
+    // The open dialog of the VoLTE settings file: its path, empty when none
+    // was chosen. Unset, no file is chosen (the load is declined).
+    std::function<std::string()> AskVolteFile;
+    // The file chosen for the module: nullopt when none was chosen, or when
+    // it cannot be read or is empty or larger than kVolteFileMax (said in a
+    // message).
+    std::optional<std::vector<uint8_t>> ChooseVolteFile();
 
     // The catalogue text of the test SMS.
     std::string TestSmsText = "Test SMS";

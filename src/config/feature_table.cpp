@@ -1,5 +1,8 @@
 #include "config/feature_table.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace morvane {
 
 namespace {
@@ -111,21 +114,41 @@ void ApplyFeatureTable(ControlSet& controls, int version, int type) {
     }
 }
 
-int BuiltInFirmwareVersion(int type) {
+InstalledFirmware InstalledFirmwareFor(int type, int version, const std::vector<std::string>& folders) {
+    InstalledFirmware f;
+    // The slot the progress window's identification would pick for the type.
     switch (type) {
-    case 'H': case 'N': case 'J': case 'K': case 'O': return 95;
-    case 'I': return 91;
-    default: return 0;
+    case 'H': f.slot = version < 93 ? 6 : 1; break;
+    case 'N': f.slot = version == 92 ? 7 : 2; break;
+    case 'I': f.slot = 3; break;
+    case 'J': f.slot = 4; break;
+    case 'K': case 'O': f.slot = 5; break;
+    default: return f;
     }
+    const std::string name = FirmwareSlotFileName(f.slot);
+    std::error_code ec;
+    for (const std::string& folder : folders) {
+        // The first folder that has the file is the one the download reads.
+        if (!std::filesystem::exists(folder + "/" + name, ec)) continue;
+        f.installed = std::filesystem::is_regular_file(folder + "/" + name, ec);
+        break;
+    }
+    FirmwareVersions versions;
+    versions.LoadFirst(folders);
+    const FirmwareVersion* v = versions.Find(FirmwareVersions::FamilyOfType(type == 'O' ? 'K' : type));
+    if (v) {
+        f.text = v->text;
+        f.number = v->number;
+    }
+    return f;
 }
 
-int NewFirmwareHintFor(int type, int version) {
-    const int image = BuiltInFirmwareVersion(type);
-    switch (type) {
-    case 'H': case 'N': return image > version && version > 92;
-    case 'I': case 'J': case 'K': case 'O': return image > version;
-    default: return -1;
-    }
+int NewFirmwareHintFor(int type, int version, const std::vector<std::string>& folders) {
+    if (!In(type, "HNIJKO")) return -1;
+    // A Tarvex is offered the image from 9.3 on only.
+    if ((type == 'H' || type == 'N') && version <= 92) return 0;
+    const InstalledFirmware f = InstalledFirmwareFor(type, version, folders);
+    return f.installed && f.number > version;
 }
 
 std::string FirmwareText(int version) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/firmware_images.h"
 #include "foundation/view.h"
 
 namespace morvane {
@@ -28,11 +29,23 @@ const std::vector<FeatureRow>& FeatureTable();
 // hidden by an earlier answer is restored).
 void ApplyFeatureTable(ControlSet& controls, int version, int type);
 
-// Versions of the firmware images built into the program.
-int BuiltInFirmwareVersion(int type);  // 0 when there is none for the type
-// Whether the built-in image is newer than the device's firmware;
-// nullopt-like -1 for types that leave the hint as it is.
-int NewFirmwareHintFor(int type, int version);
+// The firmware image the program holds for a device type (the slot file of
+// the firmware folders, config/firmware_images.h) and its version from the
+// folders' manifest. `version` is the device's firmware number where it
+// chooses the slot (a Tarvex before 9.3 takes slot 6, a Tarvex 4G on 9.2
+// slot 7).
+struct InstalledFirmware {
+    int slot = 0;           // 0: the type has no image
+    bool installed = false; // the slot's file is in a firmware folder
+    std::string text;       // "9.5.10"
+    int number = 0;         // 95 (0: none to compare with)
+};
+InstalledFirmware InstalledFirmwareFor(int type, int version,
+                                       const std::vector<std::string>& folders = FirmwareFolders());
+// Whether the image the program holds for the type is newer than the
+// device's firmware: 1 or 0, and -1 for types that leave the hint as it is.
+// With no image installed for the type there is nothing newer to offer (0).
+int NewFirmwareHintFor(int type, int version, const std::vector<std::string>& folders = FirmwareFolders());
 
 // "Firmware: 9.3"
 std::string FirmwareText(int version);

@@ -43,8 +43,8 @@ const std::string kInputsMore = Page("More settings");
 // Menu items that the single-input families (Quendor 4G, Pomerand) do not offer.
 Keys QuendorMenus() {
     return {Menu("SIM PIN kód kikapcsolása"), Menu("SMS test"),        Menu("GSM óra szinkronozása"),
-            Menu("Voice_MENU download"),      Menu("Descriptions"),    Menu("Óra szinkronizálása"),
-            Menu("GSM információk"),          Menu("SMS service number")};
+            Menu("Voice_MENU download"),      Menu("Óra szinkronizálása"), Menu("GSM információk"),
+            Menu("SMS service number")};
 }
 
 std::vector<PageShape> BuildShapes() {

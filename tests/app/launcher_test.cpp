@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "config/configurator.h"
+#include "config/firmware_images.h"
 #include "app/launcher.h"
 #include "foundation/language.h"
 #include "foundation/settings_store.h"
@@ -466,6 +467,20 @@ TEST_F(LauncherTest, ActivationReadsTheSettings) {
     EXPECT_EQ(n.Port().BaudRate(), TBaudRate::cbr4800);
     EXPECT_FALSE(C("CheckBox21").visible);
     EXPECT_FALSE(cfg->Controls()["menu:GSM test"].visible);
+}
+
+// The Tarvex, Zelbrin, Quendor and Halvoret rows name the version of the
+// firmware image installed for their family; a row whose image is not
+// installed, and the rows without images, name none.
+TEST_F(LauncherTest, TryRowsShowTheVersionsOfTheInstalledImages) {
+    TempDir images;
+    ScopedEnv firmware("MORVANE_FIRMWARE_DIR", images.Path());
+    for (int slot : {1, 3, 5}) test::WriteFile(images.File(FirmwareSlotFileName(slot)), "FF");
+    test::WriteFile(images.File(kFirmwareManifestName), "Halvoret;9.6.2;96\n");
+    Make().Activate();
+    const char* expected[] = {"9.5.10", "9.1.8", "", "9.6.2", "", ""};  // Quendor's slot 4 is missing
+    for (int row = 1; row <= 6; ++row)
+        EXPECT_EQ(C("TryVersion" + std::to_string(row)).text, expected[row - 1]) << row;
 }
 
 TEST_F(LauncherTest, WritePermissionProbe) {

@@ -250,7 +250,46 @@ TEST(ReplyDispatchTest, AcknowledgementMustEchoTheFirstByte) {
 
 // ---------------------------------------------------------------- identity
 
+// A firmware folder holding an image for every slot (the hint needs the
+// file to be there, not its content).
+struct InstalledImages {
+    test::TempDir dir;
+    test::ScopedEnv env{"MORVANE_FIRMWARE_DIR", dir.Path()};
+    InstalledImages() {
+        for (int slot = 1; slot <= kFirmwareSlotCount; ++slot) test::WriteFile(dir.File(FirmwareSlotFileName(slot)), "FF");
+    }
+};
+
+// The hint offers only an image the program has: with none installed for
+// the type there is nothing to offer; the folder's manifest gives the
+// version compared.
+TEST(ReplyDispatchTest, NewFirmwareHintNeedsAnInstalledImage) {
+    struct Case {
+        const char* name;
+        std::vector<int> slots;
+        const char* manifest;
+        int type, version, hint;
+    } cases[] = {
+        {"no image", {}, "", 'H', 93, 0},
+        {"its image", {1}, "", 'H', 93, 1},
+        {"another family's image", {1, 3}, "", 'K', 94, 0},
+        {"the Halvoret image", {5}, "", 'O', 94, 1},
+        {"a newer version in the manifest", {1}, "Tarvex;9.6.1;96\n", 'H', 95, 1},
+        {"an older version in the manifest", {3}, "Zelbrin;9.0.1;90\n", 'I', 90, 0},
+        {"a type without images", {1, 2, 3, 4, 5, 6}, "", 'L', 50, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        test::ScopedEnv env("MORVANE_FIRMWARE_DIR", dir.Path());
+        for (int slot : c.slots) test::WriteFile(dir.File(FirmwareSlotFileName(slot)), "FF");
+        if (*c.manifest) test::WriteFile(dir.File(kFirmwareManifestName), c.manifest);
+        EXPECT_EQ(NewFirmwareHintFor(c.type, c.version), c.hint);
+    }
+}
+
 TEST(ReplyDispatchTest, FirmwareVersionAnswer) {
+    const InstalledImages images;
     struct Case {
         char type;
         int preset;
@@ -449,6 +488,7 @@ TEST(ReplyDispatchTest, VersionMessageShowsTheReportedNumber) {
 }
 
 TEST(ReplyDispatchTest, NewFirmwareHintBlinksWhileTheDeviceIsBehind) {
+    const InstalledImages images;
     Harness h;
     h.answer = false;
     h.link.Engine().SetLinkOpen(true);

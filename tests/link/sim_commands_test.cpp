@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/service_commands.h"
+#include "foundation/language.h"
 #include "support/model_link.h"
+#include "support/test_support.h"
 
 namespace morvane {
 namespace {
@@ -145,6 +147,25 @@ TEST(SimCommandsTest, ServiceCentreAndTestMessages) {
     EXPECT_EQ(v.Requests(), WithEntry({"ATD1234;\r"}));
 }
 
+// "SMS test" in German: its input box is titled as the menu item reads (an
+// accelerator mark taken off, no letter lost) and the SMS carries the
+// message slot's German text.
+TEST(SimCommandsTest, TheSmsTestFollowsTheLanguage) {
+    SetCurrentLanguage(2);
+    for (const char* caption : {"SMS-Test", "&SMS-Test"}) {
+        SCOPED_TRACE(caption);
+        Link h;
+        ServiceCommands service(h.link, h.form, h.image, h.view);
+        h.view.promptAnswer = "06301234567";
+        EXPECT_TRUE(service.SmsTest(caption));
+        h.RunToIdle();
+        EXPECT_EQ(h.view.questions, std::vector<std::string>{"SMS-Test: " + MessageIn(2, Msg::PhoneNumber)});
+        ASSERT_FALSE(h.sent.empty());
+        EXPECT_EQ(h.sent.back(), B(MessageIn(2, Msg::SmsTest) + "\x1A"));
+    }
+    SetCurrentLanguage(kLanguageEnglish);
+}
+
 // A number the module cannot take as it is (a CR or Ctrl-Z would end its
 // command early, a quote its argument) never reaches the line; the message
 // names the field.
@@ -225,7 +246,14 @@ TEST(SimCommandsTest, VolteIsGuardedByFirmwareAndPassword) {
     EXPECT_TRUE(h.sent.empty());
     h.view.promptAnswer = kVolteServicePassword;
     h.view.confirmAnswer = true;
-    h.link.Gsm().ChooseVolteFile = [] { return std::vector<uint8_t>(23456, 0x5A); };
+    // "Yes" asks for the file in the open dialog.
+    test::TempDir dir;
+    test::WriteFile(dir.File("volte.cfg"), std::string(23456, 'Z'));
+    int asked = 0;
+    service.AskVolteFile = [&] {
+        ++asked;
+        return dir.File("volte.cfg");
+    };
     h.link.Engine().SetLinkOpen(true);
     EXPECT_TRUE(service.Volte());
     h.RunUntil([&] { return h.link.TxCel() == GsmCommands::kVolteBaudWait; });
@@ -235,10 +263,54 @@ TEST(SimCommandsTest, VolteIsGuardedByFirmwareAndPassword) {
     EXPECT_EQ(r[1], "AT+IPR=115200\r");
     EXPECT_EQ(r[2], "AT+CMCFG=\"LIST\"\r");
     EXPECT_EQ(r[3], "AT+CMCFG=\"LOAD\",23456\r");
-    EXPECT_EQ(h.sent[4].size(), 23456u);
+    EXPECT_EQ(h.sent[4], Bytes(23456, 'Z'));
+    EXPECT_EQ(asked, 1);
     // The wrong password, the right one, then the list with its question.
     ASSERT_EQ(h.view.questions.size(), 3u);
     EXPECT_TRUE(h.view.questions[2].ends_with("SEND VoLTE Config?"));
+}
+
+// A file the module cannot take is refused before anything of it is sent:
+// its size goes as five decimal characters, an empty one loads nothing.
+// Like a dialog left without a file, the load is then declined.
+TEST(SimCommandsTest, VolteFileIsRefusedUnlessTheModuleCanTakeIt) {
+    struct Case {
+        const char* name;
+        long size;  // -1: no such file; -2: the dialog gives no file
+        const char* message;  // what the refusal says, empty for none
+    } cases[] = {
+        {"empty", 0, "1 to 99999"},
+        {"too large", 100000, "1 to 99999"},
+        {"missing", -1, "No such file"},
+        {"no file chosen", -2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devsim::Options o;
+        o.version = 95;
+        Link h(o);
+        ServiceCommands service(h.link, h.form, h.image, h.view);
+        h.view.promptAnswer = kVolteServicePassword;
+        h.view.confirmAnswer = true;
+        test::TempDir dir;
+        const std::string path = dir.File("volte.cfg");
+        if (c.size >= 0) test::WriteFile(path, std::string(size_t(c.size), 'Z'));
+        service.AskVolteFile = [&] { return c.size == -2 ? std::string() : path; };
+        h.link.Engine().SetLinkOpen(true);
+        ASSERT_TRUE(service.Volte());
+        RunTo(h, GsmCommands::kVolteDeclined);
+        for (int i = 0; i < 20; ++i) h.link.Engine().LinkTick();
+        for (const std::string& r : h.Requests()) EXPECT_FALSE(r.starts_with("AT+CMCFG=\"LOAD\"")) << r;
+        if (*c.message) {
+            ASSERT_GE(h.view.messages.size(), 1u);
+            EXPECT_NE(h.view.messages.front().find(path), std::string::npos) << h.view.messages.front();
+            EXPECT_NE(h.view.messages.front().find(c.message), std::string::npos) << h.view.messages.front();
+        }
+        // The declined load's notice ends it.
+        ASSERT_FALSE(h.view.messages.empty());
+        EXPECT_EQ(h.view.messages.back(), h.link.Gsm().VolteDeclinedNotice);
+        EXPECT_EQ(h.view.messages.size(), *c.message ? 2u : 1u);
+    }
 }
 
 }  // namespace
