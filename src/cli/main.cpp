@@ -1,4 +1,6 @@
 // morvane-cli: the command-line tool on the same core as the desktop program.
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "foundation/strings.h"
 #include "foundation/text_io.h"
 #include "link/port_names.h"
+#include "morvane/build_info.h"
 
 namespace {
 
@@ -17,8 +20,11 @@ using namespace morvane::cli;
 
 const char* kUsage =
     "usage: morvane-cli [--port PATH | --sim LETTER | --relay URL] [--timeout SECONDS] [--trace FILE]\n"
-    "                   [--start-dir DIR] [--type LETTER] [--version N] [--pc-code CODE] [--yes]\n"
+    "                   [--start-dir DIR] [--type LETTER] [--firmware-version N] [--pc-code CODE] [--yes]\n"
     "                   [--lang CODE] COMMAND ...\n"
+    "       morvane-cli --help | --version\n"
+    "  --firmware-version N: the device's firmware number for the file commands (default 93,\n"
+    "  meaning 9.3); --version N is its old spelling. --version alone prints the program's version\n"
     "  --lang CODE: the language of the texts printed and written, 0 Hungarian, 1 English (default),\n"
     "  2 German, 3 Slovak, 4 Italian, 5 Slovenian, 6 Dutch, 7 Czech, 8 Finnish, 9 French, 10 Spanish\n"
     "  --port NAME: a COM name (COM1 is the first serial device of the system) or a device path;\n"
@@ -71,7 +77,8 @@ int Usage(const std::string& why) {
 bool NeedsValue(const std::string& a) {
     return a == "--port" || a == "--sim" || a == "--relay" || a == "--timeout" || a == "--lang" ||
            a == "--start-dir" || a == "--trace" ||
-           a == "--out" || a == "--type" || a == "--version" || a == "--base" || a == "--pc-code" ||
+           a == "--out" || a == "--type" || a == "--firmware-version" || a == "--version" || a == "--base" ||
+           a == "--pc-code" ||
            a == "--cycles" || a == "--seconds" || a == "--at" || a == "--csv" || a == "--image";
 }
 
@@ -80,6 +87,11 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // --version with no number after it: the program's version.
+        if (a == "--version" && (i + 1 >= args.size() || args[i + 1].starts_with('-'))) {
+            std::cout << "morvane-cli " << morvane::kProgramVersion << "\n";
+            return kExitOk;
+        }
         if (NeedsValue(a)) {
             if (i + 1 >= args.size()) return Usage(a + " needs a value");
             const std::string v = args[++i];
@@ -90,7 +102,10 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                 if (!port) return Usage("--port takes a COM name (COM3) or a device path (/dev/ttyUSB0): " + v);
                 o.port = *port;
             } else if (a == "--relay") {
-                if (!v.starts_with("http://") && !v.starts_with("https://"))
+                // Scheme names are case-insensitive: "HTTPS://..." is an https address.
+                std::string scheme = v.substr(0, std::min(v.find("://"), v.size()));
+                for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+                if (v.find("://") == std::string::npos || (scheme != "http" && scheme != "https"))
                     return Usage("--relay takes an http:// or https:// address");
                 o.relay = v;
             } else if (a == "--pc-code") o.pcCode = v;
@@ -102,9 +117,9 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
             else if (a == "--type") {
                 if (v.size() != 1) return Usage("--type takes one type letter");
                 o.type = v[0];
-            } else if (a == "--version") {
+            } else if (a == "--firmware-version" || a == "--version") {
                 const std::optional<long> n = morvane::ParseLong(v);
-                if (!n || *n < 0 || *n > 255) return Usage("bad --version: " + v);
+                if (!n || *n < 0 || *n > 255) return Usage("bad " + a + ": " + v);
                 o.version = static_cast<int>(*n);
             } else if (a == "--cycles") {
                 const std::optional<long> n = morvane::ParseLong(v);

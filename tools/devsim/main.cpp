@@ -7,6 +7,7 @@
 #include "devsim/devsim.h"
 #include "devsim/sample_config.h"
 #include "devsim/tool_main.h"
+#include "morvane/build_info.h"
 
 #include <signal.h>
 #include <time.h>
@@ -32,9 +33,11 @@ namespace {
 void Usage(FILE* f) {
     std::fputs(
         "usage: morvane-devsim [options]\n"
+        "       morvane-devsim --help | --version\n"
         "  --type LETTER      type letter the device reports (default H)\n"
         "  --type-code N      type as a number (0..255)\n"
-        "  --version N        firmware number (default 93, meaning 9.3)\n"
+        "  --firmware-version N  firmware number (default 93, meaning 9.3); --version N is\n"
+        "                     its old spelling\n"
         "  --pc-code CODE     locked until this PC security code arrives\n"
         "  --memory FILE      raw memory image to start from (a short file fills the start)\n"
         "  --save FILE        write the memory there at exit and on SIGUSR1\n"
@@ -123,7 +126,10 @@ int main(int argc, char** argv) {
             options.typeCode = static_cast<unsigned char>(v[0]);
         } else if (arg == "--type-code") {
             options.typeCode = static_cast<int>(number(0, 255));
-        } else if (arg == "--version") {
+        } else if (args.AsksVersion()) {
+            std::printf("morvane-devsim %s\n", morvane::kProgramVersion);
+            return 0;
+        } else if (arg == "--firmware-version" || arg == "--version") {
             options.version = static_cast<int>(number(0, 255));
         } else if (arg == "--pc-code") {
             options.pcCode = value();

@@ -38,6 +38,10 @@ public:
         return true;
     }
     const std::string& Arg() const { return arg_; }
+    // "--version" with no value after it (the last option, or another option
+    // next) asks for the program's version; "--version N" is the old
+    // spelling of "--firmware-version N".
+    bool AsksVersion() const { return arg_ == "--version" && (i_ + 1 >= argc_ || argv_[i_ + 1][0] == '-'); }
 
     const char* Value() {
         if (i_ + 1 >= argc_) {

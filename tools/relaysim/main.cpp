@@ -7,6 +7,7 @@
 #include "relaysim/relaysim.h"
 
 #include "devsim/tool_main.h"
+#include "morvane/build_info.h"
 
 #include <signal.h>
 #include <time.h>
@@ -27,12 +28,14 @@ namespace {
 void Usage(FILE* f) {
     std::fputs(
         "usage: morvane-relaysim [options]\n"
+        "       morvane-relaysim --help | --version\n"
         "  --port N           TCP port on 127.0.0.1 (default: any free port)\n"
         "  --email TEXT       the account's e-mail address (default demo@morvane.example)\n"
         "  --password TEXT    the account's password (default demo)\n"
         "  --device MAC,TYPE,PLACE  a device of the account (repeatable; replaces the three\n"
         "                     default places); TYPE is its type letter\n"
-        "  --version N        firmware number of the devices (default 93)\n"
+        "  --firmware-version N  firmware number of the devices (default 93); --version N\n"
+        "                     is its old spelling\n"
         "  --slow MS          every reply goes out MS milliseconds late\n"
         "  --drop P           lose that fraction of the devices' answers\n"
         "  --hang-up P        close the connection without a reply for that fraction of requests\n"
@@ -79,7 +82,10 @@ int main(int argc, char** argv) {
             spec.device.typeCode = static_cast<unsigned char>(v[a + 1]);
             spec.place = v.substr(b + 1);
             options.devices.push_back(spec);
-        } else if (arg == "--version") {
+        } else if (args.AsksVersion()) {
+            std::printf("morvane-relaysim %s\n", morvane::kProgramVersion);
+            return 0;
+        } else if (arg == "--firmware-version" || arg == "--version") {
             version = int(number(0, 255));
         } else if (arg == "--slow") {
             options.slowMs = int(number(0, 600000));
