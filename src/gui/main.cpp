@@ -1,21 +1,17 @@
 // morvane: the configuration and service program.
 //
 //   morvane [--sim LETTER] [--relay-sim] [--start-dir DIR] [ADMIN|OSTREL]
-//   morvane --screenshot DIR [--type LETTER] [--version N] [--lang CODE]
+//   morvane --screenshot DIR [--type LETTER] [--firmware-version N] [--lang CODE]
+//   morvane --help | --version
 //
 // --sim starts the simulated device program with that type letter and polls
 // its pseudo-terminal instead of a serial port. --relay-sim starts the local
 // relay service and takes it as the relay of the "Internet" connection. --screenshot renders the
 // launcher and every page of the configurator shaped for a device type, the
 // module status window and the monitor window to PNG files in DIR and exits.
+// --help and --version need no display.
 #include <QApplication>
-#include <QMessageBox>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +23,6 @@
 #include "app/launcher.h"
 #include "foundation/language.h"
 #include "foundation/settings_store.h"
-#include "foundation/sim_process.h"
 #include "foundation/startup.h"
 #include "foundation/strings.h"
 #include "foundation/text_io.h"
@@ -38,22 +33,28 @@
 #include "gui/host/screen_shot.h"
 #include "gui/program.h"
 #include "gui/screenshots.h"
+#include "morvane/build_info.h"
 
 namespace {
 
 void Usage() {
     std::fputs(
         "usage: morvane [--sim LETTER] [--relay-sim] [--start-dir DIR] [ADMIN|OSTREL]\n"
-        "       morvane --screenshot DIR [--type LETTER] [--version N] [--lang CODE]\n"
+        "       morvane --screenshot DIR [--type LETTER] [--firmware-version N] [--lang CODE]\n"
         "       morvane --catalogue-template FILE\n"
+        "       morvane --help | --version\n"
         "  --sim LETTER     run against a simulated device of that type (H, N, Q, K, ...)\n"
         "  --relay-sim      \"Internet\" through the local relay service (account\n"
         "                   demo@morvane.example, password demo)\n"
         "  --screenshot DIR write PNG images of the launcher and every configurator page\n"
-        "                   for the device type (default H) and firmware version\n"
-        "                   (default 93, meaning 9.3), of the module status window and\n"
-        "                   of the monitor window and of the editors (door phone, door\n"
-        "                   controller, eight-output module, BUS, WiFi) into DIR, then exit\n"
+        "                   for the device type and firmware number, of the module status\n"
+        "                   window and of the monitor window and of the editors (door\n"
+        "                   phone, door controller, eight-output module, BUS, WiFi) into\n"
+        "                   DIR, then exit\n"
+        "  --type LETTER    the device type of the images (default H)\n"
+        "  --firmware-version N\n"
+        "                   the device's firmware number of the images (default 93,\n"
+        "                   meaning 9.3); --version N is its old spelling\n"
         "  --lang CODE      language of the images: 0 Hungarian (the design texts),\n"
         "                   1 English, 2 German, 3 Slovak, 4 Italian, 5 Slovenian,\n"
         "                   6 Dutch, 7 Czech, 8 Finnish, 9 French, 10 Spanish,\n"
@@ -62,39 +63,49 @@ void Usage() {
         "                   write the catalogue template (.pot) of every window's texts\n"
         "  --start-dir DIR  folder of the side files and the program's output files\n"
         "  ADMIN            advanced mode\n"
-        "  OSTREL           accept every device model\n",
+        "  OSTREL           accept every device model\n"
+        "  --version        print the program's version and exit\n"
+        "  -h, --help       print this help and exit\n",
         stdout);
 }
 
-// SIGTERM and SIGINT end the event loop like the exit button, so the port is
-// closed and the simulated device stopped on the way out.
-int gSignalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &byte, 1);
+// Options that take a value (also as --name=VALUE). The firmware number's
+// old spelling, --version N, takes one only when a value follows it.
+bool TakesValue(std::string_view a) {
+    for (std::string_view n : {"--screenshot", "--type", "--firmware-version", "--lang", "--catalogue-template",
+                               "--sim", "--start-dir"})
+        if (a == n) return true;
+    return false;
 }
 
-void QuitOnSignals(QObject* owner) {
-    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
-        char buf[16];
-        while (::read(gSignalPipe[0], buf, sizeof buf) > 0) {
+// "--version" with no value after it (the last word, or another option next)
+// asks for the program's version.
+bool AsksVersion(int i, int argc, char** argv) {
+    return std::string_view(argv[i]) == "--version" && (i + 1 >= argc || argv[i + 1][0] == '-');
+}
+
+// --help and --version are answered before the window system is asked for a
+// display: they work without one. Returns the exit status when one was.
+std::optional<int> AnswerWithoutDisplay(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            Usage();
+            return 0;
         }
-        QCoreApplication::quit();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
+        if (AsksVersion(i, argc, argv)) {
+            std::printf("%s %s\n", "morvane", morvane::kProgramVersion);
+            return 0;
+        }
+        if ((TakesValue(a) || a == "--version") && i + 1 < argc) ++i;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = AnswerWithoutDisplay(argc, argv)) return *answered;
     // Screen images are rendered off the screen.
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -108,7 +119,6 @@ int main(int argc, char** argv) {
     // The launcher decides when the program ends (it stays the main window
     // while hidden).
     QApplication::setQuitOnLastWindowClosed(false);
-    QuitOnSignals(&app);
 
     // Qt has taken its own options out of the list.
     std::vector<std::string> args;
@@ -129,7 +139,8 @@ int main(int argc, char** argv) {
         // Options with a value: --name VALUE or --name=VALUE.
         bool taken = false;
         for (auto [name, target] : {std::pair<const char*, std::string*>{"--screenshot", &shotDir},
-                                    {"--type", &shotType}, {"--version", &shotVersion}, {"--lang", &shotLang},
+                                    {"--type", &shotType}, {"--firmware-version", &shotVersion},
+                                    {"--version", &shotVersion}, {"--lang", &shotLang},
                                     {"--catalogue-template", &templateFile}}) {
             const std::string n = name;
             if (a == n) {
@@ -194,7 +205,7 @@ int main(int argc, char** argv) {
     if (!shotDir.empty()) {
         const std::optional<long> version = morvane::ParseLong(shotVersion);
         if (shotType.size() != 1 || !version || *version < 0 || *version > 255) {
-            std::fputs("morvane: --type takes one letter, --version a number 0..255\n", stderr);
+            std::fputs("morvane: --type takes one letter, --firmware-version a number 0..255\n", stderr);
             return 2;
         }
         const std::optional<long> lang = morvane::ParseLong(shotLang);
@@ -260,35 +271,5 @@ int main(int argc, char** argv) {
     env.args = cl.args;
     env.startup = morvane::ComputeStartupValues(cl.startDir);
 
-    morvane::SimProcess sim;
-    if (!simType.empty()) {
-        if (!sim.Start({"--type", simType})) {
-            QMessageBox::critical(nullptr, QString::fromStdString(morvane::ProgramName),
-                                  QString::fromStdString(sim.Error()));
-            return 1;
-        }
-        env.startup.PortOverride = sim.PortPath();
-    }
-
-    morvane::SimProcess relay;
-    if (relaySim) {
-        if (!relay.Start({}, morvane::SimProcess::ProgramDir() + "/morvane-relaysim")) {
-            QMessageBox::critical(nullptr, QString::fromStdString(morvane::ProgramName),
-                                  QString::fromStdString(relay.Error()));
-            return 1;
-        }
-        env.startup.RelayUrl = relay.PortPath();
-    }
-
-    int rc = 0;
-    {
-        morvane::Program program(std::move(env));
-        // The local service is the account service too.
-        if (relaySim) program.RelayLink().Line().SetAccountUrl(morvane::AccountUrlBeside(relay.PortPath()));
-        program.Start();
-        rc = QApplication::exec();
-    }
-    sim.Stop();
-    relay.Stop();
-    return rc;
+    return morvane::Program::Run(std::move(env), {simType, relaySim});
 }

@@ -1,6 +1,5 @@
 #include "gui/gsm/gsm_windows.h"
 
-#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,7 +107,7 @@ SmsKeyWindow::SmsKeyWindow(ConfiguratorSession& session, QWidget* parent) : QDia
     buttons->addWidget(close);
     layout->addLayout(buttons);
     connect(apply, &QPushButton::clicked, this, &SmsKeyWindow::Apply);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connections_.push_back(session_.Link().Sim().ServiceCentreNotice().Connect(
         [this](const std::string& text) { notice_->setText(QString::fromStdString(text)); }));
 }
@@ -120,10 +119,10 @@ void SmsKeyWindow::Apply() {
 
 QString SmsKeyWindow::Notice() const { return notice_->text(); }
 
-void SmsKeyWindow::closeEvent(QCloseEvent* event) {
-    // Closing the window switches the monitor off, which leaves modem mode.
-    session_.Service().MonitorOff();
-    QDialog::closeEvent(event);
+void SmsKeyWindow::done(int result) {
+    const bool wasShown = isVisible();
+    QDialog::done(result);
+    if (wasShown) session_.Service().MonitorOff();
 }
 
 // ---------------------------------------------------------------- balance
@@ -148,7 +147,7 @@ BalanceWindow::BalanceWindow(ConfiguratorSession& session, QWidget* parent) : QD
     buttons->addStretch(1);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connections_.push_back(session_.Link().Gsm().Balance().Connect([this](const GsmCommands::BalanceView& v) {
         banner_->setText(QString::fromStdString(v.banner));
         banner_->setStyleSheet(ColorSheet(v.bannerColor));
@@ -159,10 +158,10 @@ BalanceWindow::BalanceWindow(ConfiguratorSession& session, QWidget* parent) : QD
 QString BalanceWindow::Banner() const { return banner_->text(); }
 QString BalanceWindow::Text() const { return text_->toPlainText(); }
 
-void BalanceWindow::closeEvent(QCloseEvent* event) {
-    // "Kilépés": the monitor off, which also leaves modem mode.
-    session_.Service().MonitorOff();
-    QDialog::closeEvent(event);
+void BalanceWindow::done(int result) {
+    const bool wasShown = isVisible();
+    QDialog::done(result);
+    if (wasShown) session_.Service().MonitorOff();
 }
 
 }  // namespace morvane

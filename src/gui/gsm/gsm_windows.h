@@ -42,9 +42,9 @@ public:
     // "Beállítás / Újrainditás".
     void Apply();
     QString Notice() const;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Every way out ("Kilépés", Esc, the close box, reject()) ends here and
+    // switches the monitor off, which leaves GSM modem mode.
+    void done(int result) override;
 
 private:
     ConfiguratorSession& session_;
@@ -59,15 +59,14 @@ public:
     explicit BalanceWindow(ConfiguratorSession& session, QWidget* parent = nullptr);
     QString Banner() const;
     QString Text() const;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Every way out ("Kilépés", Esc, the close box, reject()) ends here and
+    // switches the monitor off, which leaves GSM modem mode.
+    void done(int result) override;
 
 private:
     ConfiguratorSession& session_;
     QLabel* banner_;
     QPlainTextEdit* text_;
-    bool closing_ = false;
     std::vector<Connection> connections_;
 };
 

@@ -1,7 +1,10 @@
 #include "gui/relay/account_window.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,16 +103,42 @@ AccountWindow::~AccountWindow() {
 
 void AccountWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    inPlaces_ = false;
     core_.Activate();
     // The user field first, so that entering the place list is a step the
     // user takes.
     QTimer::singleShot(0, user_, [this] { user_->setFocus(); });
 }
 
-// Entering the place list (focus on the list or its text) starts the login.
+bool AccountWindow::InPlaceList(const QWidget* w) const {
+    if (!w) return false;
+    if (w == places_ || places_->isAncestorOf(w)) return true;
+    const QWidget* popup = places_->view() ? places_->view()->window() : nullptr;
+    return popup && popup != window() && (w == popup || popup->isAncestorOf(w));
+}
+
+// Entering the place list (focus on the list or its text from another field
+// or button of the window) starts the login. The focus that returns when the
+// drop-down closes, or when the window is active again after a message box
+// or another program, is no entering: the login's reply empties the list,
+// and would take away the place just chosen.
 bool AccountWindow::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == places_ || watched == places_->lineEdit()) && event->type() == QEvent::FocusIn)
-        core_.BeginLogin();
+    if ((watched == places_ || watched == places_->lineEdit()) &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool returning = reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+        if (event->type() == QEvent::FocusIn) {
+            if (!returning && !inPlaces_) {
+                inPlaces_ = true;
+                core_.BeginLogin();
+            }
+        } else if (!returning) {
+            // Left only for another widget of the window (never for the
+            // list's own drop-down or text).
+            QWidget* now = QApplication::focusWidget();
+            if (now && !InPlaceList(now)) inPlaces_ = false;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
