@@ -26,7 +26,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-devsim::Options Device(int type, int version) {
+devsim::Options LiveDevice(int type, int version) {
     devsim::Options o;
     o.typeCode = type;
     o.version = version;
@@ -45,7 +45,7 @@ struct Harness {
     StatusWindowCore status{session};
     MonitorWindowCore monitor{session, view};
 
-    explicit Harness(int type = 'H', int version = 93) : model(Device(type, version)) {
+    explicit Harness(int type = 'H', int version = 93) : model(LiveDevice(type, version)) {
         session.BackupsEnabled = false;
         Configurator& form = session.Form();
         form.DeviceType = type;

@@ -19,7 +19,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Harness {
+struct LogHarness {
     test::TempDir dir;
     test::ScopedEnv store{"MORVANE_SETTINGS", dir.File("settings.ini")};
     RecordingView view;
@@ -30,7 +30,7 @@ struct Harness {
     LogWindowCore log{session};
     SignalWindowCore signal{session};
 
-    explicit Harness(devsim::Options o = {}) : model(o) {
+    explicit LogHarness(devsim::Options o = {}) : model(o) {
         Configurator& form = session.Form();
         form.DeviceType = o.typeCode;
         form.DeviceVersion = o.version;
@@ -68,7 +68,7 @@ struct Harness {
 };
 
 TEST(LogWindowCore, AReadFillsTheGridFromRowOne) {
-    Harness h;
+    LogHarness h;
     int progressChanges = 0;
     Connection c = h.log.ProgressChanged().Connect([&] { ++progressChanges; });
     EXPECT_EQ(h.log.Title(), "Naplo kiolvasása");
@@ -92,7 +92,7 @@ TEST(LogWindowCore, AReadFillsTheGridFromRowOne) {
 }
 
 TEST(LogWindowCore, StoppingLeavesOtherSequencesAlone) {
-    Harness h;
+    LogHarness h;
     h.log.Read();
     h.log.Stop();
     EXPECT_EQ(h.Engine().TxCel(), 0);
@@ -118,7 +118,7 @@ TEST(LogWindowCore, StoppingLeavesOtherSequencesAlone) {
 TEST(LogWindowCore, AFullLogReachesRow16384) {
     devsim::Options o;
     o.fullLog = true;
-    Harness h(o);
+    LogHarness h(o);
     bool limit = false;
     Connection c = h.session.Link().Log().ReadEnded().Connect([&](bool end) { limit = !end; });
     h.log.Read();
@@ -133,7 +133,7 @@ TEST(LogWindowCore, AFullLogReachesRow16384) {
 TEST(LogWindowCore, ImpossibleDatesLeaveTheirRowsEmpty) {
     devsim::Options o;
     o.sampleData = false;
-    Harness h(o);
+    LogHarness h(o);
     for (uint32_t i = 0; i < 10; ++i) h.model.SetLogRecord(i, 66, "250101120000", 20, 1, "R" + std::to_string(i));
     Bytes bad = h.model.LogRecordAt(5);
     bad[2] = 0x01;
@@ -148,7 +148,7 @@ TEST(LogWindowCore, GpsViewOfTypeL) {
     devsim::Options o;
     o.typeCode = 'L';
     o.emptyLog = true;
-    Harness h(o);
+    LogHarness h(o);
     EXPECT_TRUE(h.log.GpsShown());
     h.model.SetLogRecord(0, 80, "250315093005", 18, 1, "N4729.873E01903.2471 150325093005012080245");
     h.log.Read();
@@ -161,12 +161,12 @@ TEST(LogWindowCore, GpsViewOfTypeL) {
     EXPECT_EQ(fix->caption, "Speed: 012 csomo  GMT: 15/03/2025 09:30:05  Altitude: 0245m  Satelite: 08");
     EXPECT_TRUE(fix->HasPosition());
 
-    Harness other;
+    LogHarness other;
     EXPECT_FALSE(other.log.GpsShown());
 }
 
 TEST(EraseCommand, AsksFirst) {
-    Harness h;
+    LogHarness h;
     h.view.confirmAnswer = false;
     EXPECT_FALSE(EraseEventLog(h.session.Link(), h.view));
     EXPECT_EQ(h.view.questions, std::vector<std::string>{kEraseQuestion});
@@ -183,7 +183,7 @@ TEST(EraseCommand, AsksFirst) {
 }
 
 TEST(SignalWindowCore, ReadsTheHistoryAndTitlesItWithoutTheAcceleratorMark) {
-    Harness h;
+    LogHarness h;
     EXPECT_EQ(h.signal.Title(), "Térerő");
     h.session.Form().Controls()["menu:Térerő"].text = "&Signal strength";
     EXPECT_EQ(h.signal.Title(), "Signal strength");

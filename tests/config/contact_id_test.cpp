@@ -12,7 +12,7 @@
 namespace morvane {
 namespace {
 
-std::vector<uint8_t> Bytes(const ConfigImage& image, uint32_t offset, size_t n) {
+std::vector<uint8_t> ImageBytes(const ConfigImage& image, uint32_t offset, size_t n) {
     return std::vector<uint8_t>(image.Data() + offset, image.Data() + offset + n);
 }
 
@@ -110,7 +110,7 @@ TEST(ContactIdEncode, RowsByteForByte) {
         {"event 256", EventRowOffset(256), {0xFF, 0xAA}},
     };
     for (const auto& tc : cases)
-        EXPECT_EQ(Bytes(img, tc.offset, tc.expected.size()), tc.expected) << tc.what;
+        EXPECT_EQ(ImageBytes(img, tc.offset, tc.expected.size()), tc.expected) << tc.what;
     // The configuration-area block is left alone when only the tables are asked for.
     EXPECT_EQ(img[1024], 0xAA);
 }
@@ -121,8 +121,8 @@ TEST(ContactIdEncode, LongTextsStayInsideTheirRow) {
     t.events[1] = {"E1309", std::string(70, 'L')};
     MarkedImage m;
     EncodeContactId(t, m.image, CidParts::kTables);
-    EXPECT_EQ(Bytes(m.image, ZoneRowOffset(1), 5), (std::vector<uint8_t>{10, 1, 10, 10, 2}));
-    EXPECT_EQ(Bytes(m.image, EventRowOffset(1), 5), (std::vector<uint8_t>{1, 1, 3, 10, 0}));
+    EXPECT_EQ(ImageBytes(m.image, ZoneRowOffset(1), 5), (std::vector<uint8_t>{10, 1, 10, 10, 2}));
+    EXPECT_EQ(ImageBytes(m.image, EventRowOffset(1), 5), (std::vector<uint8_t>{1, 1, 3, 10, 0}));
     EXPECT_EQ(m.image[ZoneRowOffset(1) + 63], 'L');
     EXPECT_EQ(m.image[ZoneRowOffset(2)], 0xFF);  // next row: its own empty marker, not a 59th character
     EXPECT_EQ(m.image[ZoneRowOffset(2) + 1], 0xAA);
@@ -187,8 +187,8 @@ TEST(ContactIdRoundTrip, EncodeDecodeEncodeKeepsEveryByte) {
     DecodeContactId(first, back);
     ConfigImage second;
     EncodeContactId(back, second);
-    EXPECT_EQ(Bytes(first, ConfigImage::kCidZoneTable, 0x8000), Bytes(second, ConfigImage::kCidZoneTable, 0x8000));
-    EXPECT_EQ(Bytes(first, 1024, 256), Bytes(second, 1024, 256));
+    EXPECT_EQ(ImageBytes(first, ConfigImage::kCidZoneTable, 0x8000), ImageBytes(second, ConfigImage::kCidZoneTable, 0x8000));
+    EXPECT_EQ(ImageBytes(first, 1024, 256), ImageBytes(second, 1024, 256));
     for (int r = 1; r <= kCidRows; ++r) {
         if (t.events[r].code.empty()) continue;
         EXPECT_EQ(back.events[r], t.events[r]) << r;
@@ -219,7 +219,7 @@ TEST(ContactIdBlock, ChannelCodesAtTheirSlots) {
         {1040 + 32, {0xAA, 0xAA, 0xAA}},            // slot 4 is not written
         {1248, {0xAA}},                             // station numbers belong to the settings
     };
-    for (const auto& tc : cases) EXPECT_EQ(Bytes(img, tc.offset, tc.expected.size()), tc.expected) << tc.offset;
+    for (const auto& tc : cases) EXPECT_EQ(ImageBytes(img, tc.offset, tc.expected.size()), tc.expected) << tc.offset;
     EXPECT_EQ(img[ZoneRowOffset(1)], 0xAA);  // tables untouched
 
     ContactIdTables back;

@@ -8,7 +8,7 @@
 namespace morvane {
 namespace {
 
-std::vector<uint8_t> Bytes(const ConfigImage& img, uint32_t off, size_t n) {
+std::vector<uint8_t> CharmapBytes(const ConfigImage& img, uint32_t off, size_t n) {
     return std::vector<uint8_t>(img.Data() + off, img.Data() + off + n);
 }
 
@@ -39,12 +39,12 @@ TEST(DeviceCharMapTest, WriteAndReadTextBothTables) {
         ConfigImage img;
         const uint32_t end = WriteImageText(img, 512, c.text, 32, c.type);
         EXPECT_EQ(end, 512 + c.stored.size() - 1) << c.text;
-        EXPECT_EQ(Bytes(img, 512, c.stored.size()), c.stored) << c.text;
+        EXPECT_EQ(CharmapBytes(img, 512, c.stored.size()), c.stored) << c.text;
         const std::string back = ReadImageText(img, 512, 32, c.type);
         EXPECT_EQ(back, c.text);
         // The bytes read are written back in their PC form.
         const std::string pc = Utf8ToCp1250(c.text);
-        EXPECT_EQ(Bytes(img, 512, c.stored.size() - 1), std::vector<uint8_t>(pc.begin(), pc.end()));
+        EXPECT_EQ(CharmapBytes(img, 512, c.stored.size() - 1), std::vector<uint8_t>(pc.begin(), pc.end()));
     }
 }
 

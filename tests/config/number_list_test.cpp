@@ -23,7 +23,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct FakeCommands : PageCommands {
+struct NumberListCommands : PageCommands {
     std::vector<std::string> calls;
     int State() const override { return 0; }
     void StartNumberListRead() override { calls.push_back("list-read"); }
@@ -40,7 +40,7 @@ protected:
     std::unique_ptr<ConfigImage> image = std::make_unique<ConfigImage>();
     RecordingView view;
     NumberListPage page{form, *image, view};
-    FakeCommands commands;
+    NumberListCommands commands;
 
     NumberListTest() { form.DeviceVersion = 90; }
     uint8_t& Byte(int row, uint32_t b) { return (*image)[NumberListRowOffset(row) + b]; }

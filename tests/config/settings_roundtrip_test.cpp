@@ -14,7 +14,7 @@
 namespace morvane {
 namespace {
 
-CodecContext Ctx(int type, int version) {
+CodecContext RoundTripCtx(int type, int version) {
     CodecContext c;
     c.deviceType = type;
     c.deviceVersion = version;
@@ -128,7 +128,7 @@ TEST(SettingsRoundTripTest, EncodeDecodeEncodeKeepsEveryByte) {
         for (unsigned seed = 1; seed <= 12; ++seed) {
             StateMaker maker(seed * 7919 + unsigned(type), type);
             SettingsModel m = maker.Make();
-            const CodecContext ctx = Ctx(type, version);
+            const CodecContext ctx = RoundTripCtx(type, version);
             ConfigImage first;
             first[mm::kFirmwareVersion] = uint8_t(version);
             EncodeSettings(m, first, ctx);
@@ -165,7 +165,7 @@ TEST(SettingsRoundTripTest, EncodeDecodeEncodeKeepsEveryByte) {
 // configurator does not write holding other values.
 TEST(SettingsRoundTripTest, FixtureReadThenWriteChangesNothing) {
     ConfigImage img;
-    const CodecContext ctx = Ctx('I', 85);
+    const CodecContext ctx = RoundTripCtx('I', 85);
     const char* sms = "ABC";
     std::memcpy(img.Data(), "1357", 4);
     for (uint32_t i = 4; i < 2048; ++i) img[i] = uint8_t(i * 37 + 11);  // unwritten bytes: noise
@@ -270,13 +270,13 @@ TEST(SettingsRoundTripTest, EmptyFieldsStayEmpty) {
     SettingsModel m;
     m.SetText("riasztas2", "");
     ConfigImage img;
-    EncodeSettings(m, img, Ctx('H', 93));
+    EncodeSettings(m, img, RoundTripCtx('H', 93));
     SettingsModel read;
     read.SetText("Edit2", "earlier customer");
-    DecodeSettings(img, read, Ctx('H', 93));
+    DecodeSettings(img, read, RoundTripCtx('H', 93));
     EXPECT_EQ(read.Text("riasztas2"), "");
     EXPECT_EQ(read.Text("Edit2"), "");
-    EncodeSettings(read, img, Ctx('H', 93));
+    EncodeSettings(read, img, RoundTripCtx('H', 93));
     EXPECT_EQ(img[544], 0xFF);
     EXPECT_EQ(img[1536], 0xFF);
 }
@@ -284,7 +284,7 @@ TEST(SettingsRoundTripTest, EmptyFieldsStayEmpty) {
 // The lift record's call list and restore byte belong to the device: the
 // pages show them, a write keeps what was read whatever the page holds.
 TEST(SettingsRoundTrip, LiftCallListAndRestoreKeepTheDeviceBytes) {
-    const CodecContext ctx = Ctx('Q', 93);
+    const CodecContext ctx = RoundTripCtx('Q', 93);
     ConfigImage img;
     img[mm::kFirmwareVersion] = 93;
     img[30] = 0x5A;

@@ -1,3 +1,4 @@
+#include "devsim/bytes_text.h"
 #include "devsim/devsim.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +7,6 @@
 
 namespace morvane::devsim {
 namespace {
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 Bytes Join(const Bytes& a, const Bytes& b) {
     Bytes out = a;

@@ -1,6 +1,7 @@
 // The GSM module behind the simulated device: reply layouts the configurator
 // reads at fixed offsets, the SIM card, the VoLTE load, and what the device
 // does as time passes (monitor traffic, status block, module restart).
+#include "devsim/bytes_text.h"
 #include "devsim/devsim.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,6 @@
 
 namespace morvane::devsim {
 namespace {
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 std::string Joined(const std::vector<Piece>& pieces) {
     std::string s;

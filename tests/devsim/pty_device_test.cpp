@@ -1,3 +1,4 @@
+#include "devsim/bytes_text.h"
 #include "devsim/devsim.h"
 #include "support/test_support.h"
 
@@ -60,9 +61,6 @@ Bytes ReadCount(int fd, size_t count, int timeoutMs = 5000) {
 }
 
 const Bytes kProbe{0x00, 0x00, 0xFF, 0x00, 0x01, 0xFE};
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 bool Contains(const Bytes& haystack, const Bytes& needle) {
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();

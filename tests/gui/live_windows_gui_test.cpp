@@ -70,7 +70,7 @@ StatusWindowView TallView() {
 
 // Nothing of the window is cut: every shown control lies inside its parent
 // and has at least the room its content needs.
-void ExpectNothingClipped(QWidget& window) {
+void ExpectNoLiveWidgetClipped(QWidget& window) {
     for (QWidget* w : window.findChildren<QWidget*>()) {
         const std::string name = w->objectName().toStdString();
         if (!w->isVisibleTo(&window) || w->isWindow() || name.empty() || name.starts_with("qt_")) continue;
@@ -139,7 +139,7 @@ TEST_F(LiveWindowsGui, WindowsHaveTheirControlsAndFitALaptopScreen) {
             EXPECT_LE(w->width(), WindowRoom(*w).width());
             EXPECT_LE(w->height(), WindowRoom(*w).height());
             EXPECT_EQ(w->pos(), QPoint(5, 5) + w->screen()->availableGeometry().topLeft());
-            ExpectNothingClipped(*w);
+            ExpectNoLiveWidgetClipped(*w);
             w->hide();
         }
         if (index >= 3) {
@@ -321,9 +321,9 @@ TEST(LiveScreenshots, WriteTheStatusAndMonitorImages) {
 }
 
 // The largest gap between the firings of a 10 ms timer while it runs.
-class GapMeter {
+class LiveGapMeter {
 public:
-    GapMeter() {
+    LiveGapMeter() {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.elapsed();
@@ -377,7 +377,7 @@ TEST_F(LiveWindowsGui, StatusPollingAt256000KeepsTheWindowResponsive) {
     ASSERT_EQ(Engine().TxCel(), 5);
     ASSERT_TRUE(WaitFor([&] { return blocks >= 1; }, 5000)) << "no block";
 
-    GapMeter gaps;
+    LiveGapMeter gaps;
     QElapsedTimer clock;
     clock.start();
     const int first = blocks;

@@ -36,7 +36,7 @@ Bytes Record(uint8_t code, const std::string& date = "240315093005", uint8_t sig
 const Bytes kEnd(64, 0xFF);
 
 // A block as the device sends it: records 0..3 (the PC takes 3 first).
-Bytes Block(const Bytes& r0, const Bytes& r1, const Bytes& r2, const Bytes& r3) {
+Bytes LogBlock(const Bytes& r0, const Bytes& r1, const Bytes& r2, const Bytes& r3) {
     Bytes b;
     for (const Bytes* r : {&r0, &r1, &r2, &r3}) b.insert(b.end(), r->begin(), r->end());
     return b;
@@ -88,13 +88,13 @@ TEST(EventLogBlock, RecordsAreTakenLastFirstUntilTheEndOrABadDate) {
         int txCel;
         std::vector<bool> ended;
     } cases[] = {
-        {"a full block", Block(a, b, c, d), {4, 3, 2, 1}, {1, 2, 3, 4}, 8, 501, {}},
-        {"an empty first block", Block(kEnd, kEnd, kEnd, kEnd), {}, {}, 4, 0, {true}},
-        {"record 1 with date byte 0x01", Block(a, WithDateStart(0x01), c, d), {4, 3}, {1, 2}, 7, 501, {}},
-        {"the end after two records", Block(a, kEnd, c, d), {4, 3}, {1, 2}, 6, 0, {true}},
-        {"zeros end the log too", Block(a, b, Bytes(64, 0x00), d), {4}, {1}, 5, 0, {true}},
-        {"mixed 00 and FF end it", Block(a, b, c, Bytes{0x00, 0xFF, 0x00}), {}, {}, 4, 0, {true}},
-        {"a bad date first", Block(a, b, c, WithDateStart(0xAA)), {}, {}, 5, 501, {}},
+        {"a full block", LogBlock(a, b, c, d), {4, 3, 2, 1}, {1, 2, 3, 4}, 8, 501, {}},
+        {"an empty first block", LogBlock(kEnd, kEnd, kEnd, kEnd), {}, {}, 4, 0, {true}},
+        {"record 1 with date byte 0x01", LogBlock(a, WithDateStart(0x01), c, d), {4, 3}, {1, 2}, 7, 501, {}},
+        {"the end after two records", LogBlock(a, kEnd, c, d), {4, 3}, {1, 2}, 6, 0, {true}},
+        {"zeros end the log too", LogBlock(a, b, Bytes(64, 0x00), d), {4}, {1}, 5, 0, {true}},
+        {"mixed 00 and FF end it", LogBlock(a, b, c, Bytes{0x00, 0xFF, 0x00}), {}, {}, 4, 0, {true}},
+        {"a bad date first", LogBlock(a, b, c, WithDateStart(0xAA)), {}, {}, 5, 501, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -153,7 +153,7 @@ TEST(EventLogBlock, OtherLengthsWaitForTheResend) {
 TEST(EventLogBlock, TheRequestGoesAgainOnAQuietLine) {
     LogLink l;
     l.AtFirstBlock();
-    const Bytes block = Block(Record(1), Record(2), Record(3), Record(4));
+    const Bytes block = LogBlock(Record(1), Record(2), Record(3), Record(4));
     auto tickUntil = [&l](const std::function<bool()>& done) {
         int ticks = 0;
         for (; ticks < 200 && !done(); ++ticks) l.link.Engine().LinkTick();
@@ -194,7 +194,7 @@ TEST(EventLogBlock, TheLastBlockOfTheDeviceIsRead) {
     LogLink l;
     l.AtFirstBlock();
     l.link.Log().SetLogPage(16380);
-    const Bytes full = Block(Record(1), Record(2), Record(3), Record(4));
+    const Bytes full = LogBlock(Record(1), Record(2), Record(3), Record(4));
     l.Feed(full);
     ASSERT_EQ(l.sent.size(), 1u);
     EXPECT_EQ(Bytes(l.sent[0].begin(), l.sent[0].begin() + 4), (Bytes{0x00, 0x08, 0x00, 0x40}));
@@ -211,7 +211,7 @@ TEST(EventLogBlock, ProgressGoesUpByFiveAndStartsAgainPast99) {
     l.link.Log().StartRead();
     EXPECT_EQ(l.link.TxCel(), 499);
     l.AtFirstBlock();
-    const Bytes full = Block(Record(1), Record(2), Record(3), Record(4));
+    const Bytes full = LogBlock(Record(1), Record(2), Record(3), Record(4));
     std::vector<int> seen;
     for (int i = 0; i < 6; ++i) {
         l.Feed(full);

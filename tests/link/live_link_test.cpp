@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 Bytes FrameBytes(uint8_t a, uint8_t c, uint8_t b, uint8_t d) { return devsim::Frame(a, c, b, d); }
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-struct Link {
+struct LiveLink {
     Configurator form{"\\software\\GSM\\test"};
     ConfigImage image;
     RecordingView view;
@@ -39,7 +39,7 @@ struct Link {
         o.version = version;
         return o;
     }
-    Link(int type, int version) : model(Device(type, version)) {
+    LiveLink(int type, int version) : model(Device(type, version)) {
         form.DeviceType = type;
         form.DeviceVersion = version;
         form.PortHandedOver = true;
@@ -84,7 +84,7 @@ struct Link {
 // ---------------------------------------------------------------- status cycle
 
 TEST(StatusPollTest, CycleReadsSixteenBytesThenPausesFiveTicks) {
-    Link l('H', 93);
+    LiveLink l('H', 93);
     // The device keeps its clock in bytes 5..8 itself.
     const std::vector<int> mine = {0, 1, 2, 3, 4, 9, 10, 11, 12, 13, 14, 15};
     for (int i : mine) l.model.SetStatus(size_t(i), uint8_t(0x10 + i));
@@ -126,7 +126,7 @@ TEST(StatusPollTest, ForeignAnswerIsIgnoredAndTheRequestRepeated) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Link l('H', 93);
+        LiveLink l('H', 93);
         l.answer = false;
         l.OpenStatus();
         l.engine().LinkTick();
@@ -161,7 +161,7 @@ TEST(StatusPollTest, CycleLengthByTypeAndFirmware) {
     const std::vector<Case> cases = {{'d', 25, {16, 32, 32}}, {'d', 24, {16, 16, 16}}, {'H', 93, {16, 16, 16}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, char(c.type)) + " " + std::to_string(c.version));
-        Link l(c.type, c.version);
+        LiveLink l(c.type, c.version);
         std::vector<int> blocks;
         Connection conn = l.link.Status().BlockComplete().Connect([&](int n) { blocks.push_back(n); });
         l.OpenStatus();
@@ -181,7 +181,7 @@ TEST(StatusPollTest, CycleLengthByTypeAndFirmware) {
 }
 
 TEST(StatusPollTest, RegisterWriteShowsRegOkAndHandsOn) {
-    Link l('H', 93);
+    LiveLink l('H', 93);
     l.answer = false;
     int written = 0;
     Connection c = l.link.Status().RegisterWritten().Connect([&] { ++written; });
@@ -201,7 +201,7 @@ TEST(StatusPollTest, RegisterWriteShowsRegOkAndHandsOn) {
 // ---------------------------------------------------------------- monitor
 
 TEST(MonitorTest, OnPassesTextThroughAndOffLeavesModemMode) {
-    Link l('H', 93);
+    LiveLink l('H', 93);
     l.answer = false;
     std::string text;
     Connection c = l.link.MonitorMode().Text().Connect([&](const std::string& t) { text += t; });
@@ -256,7 +256,7 @@ TEST(MonitorTest, OnPassesTextThroughAndOffLeavesModemMode) {
 // "Send AT" and "SMS end": the text and its ending in one write; the
 // request state, its wait and the transmit buffer stay.
 TEST(MonitorTest, TypedTextsGoOutWholeWithoutTouchingTheRequest) {
-    Link l('H', 93);
+    LiveLink l('H', 93);
     l.answer = false;
     l.engine().SetTxCel(Monitor::kRunning);
     l.engine().SetSequencerWait(17);
@@ -293,7 +293,7 @@ TEST(MonitorTest, TypedTextsGoOutWholeWithoutTouchingTheRequest) {
 TEST(MonitorTest, ModemModeEntryLeavesNoByteInFrontOfTheText) {
     for (const bool tickFirst : {false, true}) {
         SCOPED_TRACE(tickFirst ? "tick first" : "text first");
-        Link l('H', 93);
+        LiveLink l('H', 93);
         std::string text;
         Connection c = l.link.MonitorMode().Text().Connect([&](const std::string& t) { text += t; });
         l.link.Gsm().StartModuleCommand(Monitor::kRunning, false);

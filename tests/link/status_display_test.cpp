@@ -13,29 +13,29 @@
 namespace morvane {
 namespace {
 
-using Bytes = std::vector<std::pair<int, uint8_t>>;  // index, value
+using Cells = std::vector<std::pair<int, uint8_t>>;  // index, value
 
-StatusBlock Block(const Bytes& bytes) {
+StatusBlock StatusFrom(const Cells& bytes) {
     StatusBlock s{};
     for (const auto& [i, v] : bytes) s[size_t(i)] = v;
     return s;
 }
 
-StatusDisplay Redraw(int type, int version, const Bytes& bytes, int language = kLanguageEnglish) {
+StatusDisplay Redraw(int type, int version, const Cells& bytes, int language = kLanguageEnglish) {
     StatusDisplay d;
-    RedrawStatus(d, Block(bytes), type, version, language);
+    RedrawStatus(d, StatusFrom(bytes), type, version, language);
     return d;
 }
 
 // The last Contact ID message 2715 18 1 130 01 005 7 as digit values.
-Bytes Cid(uint8_t qualifier) {
+Cells Cid(uint8_t qualifier) {
     const uint8_t v[16] = {2, 7, 1, 5, 1, 8, qualifier, 1, 3, 10, 10, 1, 10, 10, 5, 7};
-    Bytes b;
+    Cells b;
     for (int i = 0; i < 16; ++i) b.emplace_back(16 + i, v[i]);
     return b;
 }
 
-Bytes Plus(Bytes a, const Bytes& b) {
+Cells Plus(Cells a, const Cells& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -46,12 +46,12 @@ TEST(StatusDisplayTest, TextsOfTheFields) {
         const char* name;
         int type;
         int version;
-        Bytes bytes;
+        Cells bytes;
         Field field;
         std::string expected;
         int language = kLanguageEnglish;
     };
-    const Bytes memoryGood = {{4, 0x80}};
+    const Cells memoryGood = {{4, 0x80}};
     const std::vector<Case> cases = {
         // Module state, and the activity when there is no error.
         {"no error, activity without text", 'H', 93, Plus(memoryGood, {{2, 0}, {11, 7}}), &StatusDisplay::moduleState, "No error."},
@@ -144,11 +144,11 @@ TEST(StatusDisplayTest, IndicatorsAndCaptionsByType) {
     struct Case {
         const char* name;
         int type;
-        Bytes bytes;
+        Cells bytes;
         std::string pictures;
         std::string captions;
     };
-    const Bytes allSet = {{0, 0x0F}, {4, 0xFF}, {13, 0x05}};
+    const Cells allSet = {{0, 0x0F}, {4, 0xFF}, {13, 0x05}};
     const std::vector<Case> cases = {
         {"H all set", 'H', allSet, "KKKKKKKKKKK--", "1111111"},
         {"H all clear", 'H', {}, "BBBBBBBBBBB--", "1111111"},
@@ -168,12 +168,12 @@ TEST(StatusDisplayTest, IndicatorsAndCaptionsByType) {
 // 'P' leaves the indicators of inputs 3 and 4 as an earlier redraw left them.
 TEST(StatusDisplayTest, PomerandKeepsInputsThreeAndFour) {
     StatusDisplay d;
-    RedrawStatus(d, Block({{0, 0x04}}), 'H', 93, kLanguageEnglish);
+    RedrawStatus(d, StatusFrom({{0, 0x04}}), 'H', 93, kLanguageEnglish);
     ASSERT_EQ(Pictures(d).substr(0, 4), "BBKB");
-    RedrawStatus(d, Block({{0, 0x0B}}), 'P', 93, kLanguageEnglish);
+    RedrawStatus(d, StatusFrom({{0, 0x0B}}), 'P', 93, kLanguageEnglish);
     EXPECT_EQ(Pictures(d).substr(0, 4), "KKKB");
     StatusDisplay fresh;
-    RedrawStatus(fresh, Block({{0, 0x0F}}), 'P', 93, kLanguageEnglish);
+    RedrawStatus(fresh, StatusFrom({{0, 0x0F}}), 'P', 93, kLanguageEnglish);
     EXPECT_EQ(Pictures(fresh).substr(0, 4), "KK--");
 }
 
@@ -212,7 +212,7 @@ TEST(StatusDisplayTest, TimerCountsDownToComError) {
 }
 
 TEST(StatusDisplayTest, ReportForTheCommandLine) {
-    const StatusBlock h = Block({{0, 0x09}, {1, 1}, {2, 0}, {3, 17}, {4, 0xF7}, {5, '1'}, {6, '2'}, {7, '3'},
+    const StatusBlock h = StatusFrom({{0, 0x09}, {1, 1}, {2, 0}, {3, 17}, {4, 0xF7}, {5, '1'}, {6, '2'}, {7, '3'},
                                  {8, '4'}, {9, 0x83}, {11, 18}});
     StatusReport r = ReportStatus(h, 16, 'H', 93);
     EXPECT_EQ(r.block.size(), 16u);
@@ -231,16 +231,16 @@ TEST(StatusDisplayTest, ReportForTheCommandLine) {
     EXPECT_FALSE(r.lastCid);
 
     // The whole redraw decides the state: the memory bit of 'H'.
-    r = ReportStatus(Block({{4, 0x00}, {11, 18}}), 16, 'H', 93);
+    r = ReportStatus(StatusFrom({{4, 0x00}, {11, 18}}), 16, 'H', 93);
     EXPECT_EQ(r.state, "MEMORY FAULT");
-    r = ReportStatus(Block({{12, 100}, {14, 9}}), 16, 'J', 90);
+    r = ReportStatus(StatusFrom({{12, 100}, {14, 9}}), 16, 'J', 90);
     EXPECT_EQ(r.lineVoltage, 150);
     EXPECT_EQ(r.state, "SLIC: Check type, check voltage (9)");
-    r = ReportStatus(Block({{9, 5}}), 16, 'H', 17);
+    r = ReportStatus(StatusFrom({{9, 5}}), 16, 'H', 17);
     EXPECT_FALSE(r.temperature);
 
     // 'd' 25: the last Contact ID once a cycle read it; no clock.
-    const StatusBlock d = Block(Cid(3));
+    const StatusBlock d = StatusFrom(Cid(3));
     r = ReportStatus(d, 16, 'd', 25);
     EXPECT_FALSE(r.lastCid);
     EXPECT_FALSE(r.gsmTime);

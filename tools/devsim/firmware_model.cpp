@@ -10,8 +10,8 @@
 namespace morvane::devsim {
 
 namespace {
-constexpr uint8_t kAnswer = 0xAB;
-constexpr uint8_t kAccepted = 0xAC;
+constexpr uint8_t kFirmwareAnswer = 0xAB;
+constexpr uint8_t kFirmwareAccepted = 0xAC;
 }  // namespace
 
 Bytes DeviceModel::ProcessorAnswer() const {
@@ -38,7 +38,7 @@ bool DeviceModel::HandleMaintenance(const Bytes& r, std::vector<Piece>& out) {
         return true;
     case 0xFA:  // raw blocks follow, from page B:D on
         rawPage_ = int(b) << 8 | d;
-        Emit(Frame(kAnswer, kAccepted, b, d), Shape::Frame, out);
+        Emit(Frame(kFirmwareAnswer, kFirmwareAccepted, b, d), Shape::Frame, out);
         return true;
     default:
         return false;

@@ -23,7 +23,7 @@ namespace morvane {
 
 namespace {
 
-QWidget* Named(QWidget* w, const QString& name) {
+QWidget* NamedChannel(QWidget* w, const QString& name) {
     w->setObjectName(name);
     return w;
 }
@@ -54,22 +54,22 @@ void BuildSounds(PageFactory& f) {
         const int n = i + 1;
         const int r = n;
         auto* label = new QLabel(Utf(voiceSlots[i].caption), box);
-        Named(label, N("VoiceLabel", n));
+        NamedChannel(label, N("VoiceLabel", n));
         auto* field = new QLineEdit(box);
-        Named(field, Utf(voiceSlots[i].field));
+        NamedChannel(field, Utf(voiceSlots[i].field));
         field->setReadOnly(true);
         field->setMinimumWidth(260);
         field->setPlaceholderText(Utf("WAV fájl..."));
         auto* send = new QPushButton(Utf("Feltöltés"), box);
-        Named(send, N("VoiceSend", n));
+        NamedChannel(send, N("VoiceSend", n));
         auto* play = new QPushButton(Utf("\u25B6"), box);
-        Named(play, N("VoicePlay", n));
+        NamedChannel(play, N("VoicePlay", n));
         play->setToolTip(Utf("Lejátszás"));
         auto* stop = new QPushButton(Utf("\u25A0"), box);
-        Named(stop, N("VoiceStop", n));
+        NamedChannel(stop, N("VoiceStop", n));
         stop->setToolTip(Utf("Stop"));
         auto* rec = new QPushButton(Utf("\u25CF"), box);
-        Named(rec, N("VoiceRec", n));
+        NamedChannel(rec, N("VoiceRec", n));
         rec->setToolTip(Utf("Felvétel"));
         for (QPushButton* b : {play, stop, rec}) b->setFixedWidth(36);
         grid->addWidget(label, r, 0);
@@ -84,7 +84,7 @@ void BuildSounds(PageFactory& f) {
     }
     grid->setColumnStretch(1, 1);
     auto* countdown = new QLabel(QStringLiteral("16"), box);
-    Named(countdown, QStringLiteral("LabelCountdown"));
+    NamedChannel(countdown, QStringLiteral("LabelCountdown"));
     QFont big = countdown->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
@@ -98,18 +98,18 @@ void BuildSounds(PageFactory& f) {
     form.Add(new QLabel(Utf("Hangfájl formátuma: 8Khz, 8bit, mono, PCM"), col));
     auto* buttons = SpacedRow();
     auto* writeAll = new QPushButton(Utf("Write ALL"), col);
-    Named(writeAll, QStringLiteral("ButtonWriteAll"));
+    NamedChannel(writeAll, QStringLiteral("ButtonWriteAll"));
     auto* readAll = new QPushButton(Utf("Read ALL"), col);
-    Named(readAll, QStringLiteral("ButtonReadAll"));
+    NamedChannel(readAll, QStringLiteral("ButtonReadAll"));
     auto* menu = new QPushButton(Utf("Voice_MENU_download"), col);
-    Named(menu, QStringLiteral("HANG_SEND"));
+    NamedChannel(menu, QStringLiteral("HANG_SEND"));
     buttons->addWidget(writeAll);
     buttons->addWidget(readAll);
     buttons->addWidget(menu);
     buttons->addStretch(1);
     form.AddLayout(buttons);
     auto* progress = new QProgressBar(col);
-    Named(progress, QStringLiteral("SoundProgress"));
+    NamedChannel(progress, QStringLiteral("SoundProgress"));
     progress->hide();
     form.Add(progress);
     form.Stretch();
@@ -143,7 +143,7 @@ void BuildPower(PageFactory& f) {
     b.Title(Utf("Beállítások"));
     ChannelOptions(b, 10, true);
     auto* speaker = new QPushButton(Utf("\u266B Hangüzenet"), page);
-    Named(speaker, QStringLiteral("Speaker10"));
+    NamedChannel(speaker, QStringLiteral("Speaker10"));
     speaker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b.Add(speaker);
     b.Stretch();
@@ -342,11 +342,11 @@ void BuildContactId(PageFactory& f) {
     QHBoxLayout* row = PageFactory::Row(page);
     auto grid = [&](const char* name, const QString& title, const QString& codeHeader) {
         auto* box = new QGroupBox(title, page);
-        Named(box, QString::fromUtf8(name) + QStringLiteral("Box"));
+        NamedChannel(box, QString::fromUtf8(name) + QStringLiteral("Box"));
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(4, 4, 4, 4);
         auto* t = new QTableWidget(256, 2, box);
-        Named(t, QString::fromUtf8(name));
+        NamedChannel(t, QString::fromUtf8(name));
         t->setHorizontalHeaderLabels({codeHeader, Utf("Név")});
         t->verticalHeader()->setDefaultSectionSize(20);
         t->setColumnWidth(0, 70);
@@ -359,11 +359,11 @@ void BuildContactId(PageFactory& f) {
     QGroupBox* events = grid("StringGrid3", Utf("ContactID kódok elnevezései"), Utf("Kód"));
     auto* zv = qobject_cast<QVBoxLayout*>(zones->layout());
     auto* loadZones = new QPushButton(Utf("Alap zónák betöltése"), zones);
-    Named(loadZones, QStringLiteral("BitBtn17"));
+    NamedChannel(loadZones, QStringLiteral("BitBtn17"));
     zv->addWidget(loadZones);
     auto* ev = qobject_cast<QVBoxLayout*>(events->layout());
     auto* loadCodes = new QPushButton(Utf("Alap kódtábla betöltése"), events);
-    Named(loadCodes, QStringLiteral("BitBtn16"));
+    NamedChannel(loadCodes, QStringLiteral("BitBtn16"));
     ev->addWidget(loadCodes);
 
     QWidget* col = PageFactory::Column(row);
@@ -410,9 +410,9 @@ void BuildMonitoring(PageFactory& f) {
         int r = 1;
         for (const Line& l : lines) {
             auto* label = new QLabel(Utf(l.caption), col);
-            Named(label, QString::fromUtf8(l.code) + QStringLiteral("Label"));
+            NamedChannel(label, QString::fromUtf8(l.code) + QStringLiteral("Label"));
             auto* code = new QLineEdit(QString::fromUtf8(l.codeValue), col);
-            Named(code, QString::fromUtf8(l.code));
+            NamedChannel(code, QString::fromUtf8(l.code));
             code->setMaxLength(3);
             code->setFixedWidth(60);
             grid->addWidget(label, r, 0);
@@ -421,7 +421,7 @@ void BuildMonitoring(PageFactory& f) {
             reg.AddAlias(l.key, l.code);
             if (l.zone) {
                 auto* zone = new QLineEdit(QString::fromUtf8(l.zoneValue), col);
-                Named(zone, QString::fromUtf8(l.zone));
+                NamedChannel(zone, QString::fromUtf8(l.zone));
                 zone->setMaxLength(3);
                 zone->setFixedWidth(60);
                 grid->addWidget(zone, r, 2);
@@ -440,11 +440,11 @@ void BuildMonitoring(PageFactory& f) {
             ++r;
         }
         auto* eletcid = new QCheckBox(Utf("Életjel"), col);
-        Named(eletcid, QStringLiteral("ELETcid"));
+        NamedChannel(eletcid, QStringLiteral("ELETcid"));
         grid->addWidget(eletcid, r++, 0, 1, 3);
         reg.AddAlias("Életjel", "ELETcid");
         auto* openClose = new QCheckBox(Utf("Nyitás/Zárás"), col);
-        Named(openClose, QStringLiteral("CheckEgyeb8"));
+        NamedChannel(openClose, QStringLiteral("CheckEgyeb8"));
         grid->addWidget(openClose, r++, 0, 1, 3);
         reg.AddAlias("Nyitás/Zárás", "CheckEgyeb8");
         grid->setRowStretch(r, 1);
@@ -501,9 +501,9 @@ void BuildMonitoring(PageFactory& f) {
             s.Combo(S(N("UDPTCP", n)).c_str(), Utf("Átvitel:"), {Utf("TCP"), Utf("UDP")}, 0);
             auto* sends = new QHBoxLayout;
             auto* lan = new QCheckBox(Utf("LAN"), tab);
-            Named(lan, QStringLiteral("S%1LAN").arg(n));
+            NamedChannel(lan, QStringLiteral("S%1LAN").arg(n));
             auto* gprs = new QCheckBox(Utf("GPRS"), tab);
-            Named(gprs, QStringLiteral("S%1GPRS").arg(n));
+            NamedChannel(gprs, QStringLiteral("S%1GPRS").arg(n));
             sends->addWidget(lan);
             sends->addWidget(gprs);
             sends->addStretch(1);
