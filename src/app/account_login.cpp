@@ -60,6 +60,7 @@ void AccountLogin::ClearList() {
         c.text = kPlacePrompt;
     });
     controls_.SetEnabled("Button1", false);
+    listArrived_ = false;
 }
 
 void AccountLogin::Reply(const HttpReply& reply) {
@@ -94,6 +95,7 @@ void AccountLogin::Reply(const HttpReply& reply) {
 }
 
 void AccountLogin::ShowList(const std::string& reply) {
+    listArrived_ = true;
     controls_.SetEnabled("Button1", true);
     list_ = ScanAccountList(reply);
     std::vector<std::string> places;

@@ -60,6 +60,8 @@ public:
     const std::vector<AccountEntry>& AccountList() const { return list_; }
     // A login request is on its way.
     bool LoggingIn() const { return loggingIn_; }
+    // The last login brought the account's device list ("Open" enabled).
+    bool ListArrived() const { return listArrived_; }
     int Attempt() const { return attempt_; }
 
     // The account the relay requests use from now on; nullopt: the stored
@@ -84,6 +86,7 @@ private:
     RelayAccount typed_;
     int attempt_ = 0;
     bool loggingIn_ = false;
+    bool listArrived_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -238,10 +238,10 @@ public:
     // Runs a started transfer to its end; the exit status on failure.
     std::optional<int> Finish(const char* what) {
         DeviceLink& link = session_->Link();
-        session_->Form().StatusPanels[3].clear();
+        bool abandoned = false;
+        Connection c = link.Transfer().Abandoned().Connect([&abandoned] { abandoned = true; });
         if (auto status = Run(what, [&] { return link.TxCel() == 0; })) return status;
-        const std::string& status = session_->Form().StatusPanels[3];
-        if (status == "ERROR") {
+        if (abandoned) {
             std::cerr << "error: " << portName_ << ": the " << what << " failed in state " << lastState_
                       << " (TxCel): ERROR Communication\n";
             return kExitTransfer;

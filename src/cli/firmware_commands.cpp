@@ -16,18 +16,13 @@
 #include "cli/progress.h"
 #include "cli/stop_signals.h"
 #include "config/firmware_images.h"
+#include "foundation/language.h"
 
 namespace morvane::cli {
 
 namespace {
 
 
-
-std::string ProcessorText(const std::string& label) {
-    std::string t = label.substr(std::string("Processor:").size());
-    const auto b = t.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : t.substr(b);
-}
 
 // Stops the running transfer after a stop signal: nothing more is sent, the
 // port is back at its base rate. The exit status.
@@ -119,7 +114,7 @@ int FirmwareCommand(const Options& o) {
     if (auto status = cmd.Run("processor identification", [&] { return answered; })) return *status;
     id.Disconnect();
     const int reported = match.answer.b2;
-    std::cout << "processor=" << ProcessorText(match.label) << " firmware=" << reported
+    std::cout << "processor=" << match.processor << " firmware=" << reported
               << " hardware=" << int(match.answer.b1) << " boot=" << int(match.answer.b3) << std::endl;
     if (!match.matched) {
         std::cerr << "error: no firmware for this processor\n";
@@ -138,7 +133,9 @@ int FirmwareCommand(const Options& o) {
     const FirmwareVersion* version = versions.Find(match.family);
     const DownloadOffer offer = OfferDownload(match, versions);
     if (!offer.enabled && !o.force) {
-        std::cerr << "note: " << kNoNewFirmwareText << " (" << (offer.caption.empty() ? "" : offer.caption + "; ")
+        // The progress window's label (TQ7Form9, Label6) in the language of
+        // --lang.
+        std::cerr << "note: " << Tr("TQ7Form9|Label6", kNoNewFirmwareText) << " (" << (offer.caption.empty() ? "" : offer.caption + "; ")
                   << "the image is " << (version ? version->text : std::string("?")) << ", the device reports "
                   << reported << "; --force downloads it anyway)\n";
         return kExitNothing;

@@ -1,7 +1,6 @@
 // The service commands of the command line: the device identity, the GSM
 // module commands, the device restart and the clock, each on the same
 // session and sequences as the configurator's menu items.
-#include <cctype>
 #include "foundation/language.h"
 #include <iostream>
 #include <string>
@@ -19,19 +18,6 @@ namespace morvane::cli {
 
 namespace {
 
-
-// The last message shown that starts with `head`, or nullopt.
-std::optional<std::string> MessageAfter(const ConsoleView& view, const std::string& head) {
-    for (auto it = view.messages.rbegin(); it != view.messages.rend(); ++it)
-        if (it->starts_with(head)) return it->substr(head.size());
-    return std::nullopt;
-}
-
-bool Shown(const ConsoleView& view, const std::string& text) {
-    for (const std::string& m : view.messages)
-        if (m == text) return true;
-    return false;
-}
 
 // A stop signal (SIGINT, SIGTERM) ended a run of the link early.
 bool gInterrupted = false;
@@ -78,15 +64,13 @@ ListFormat FormatOfPath(const std::string& path) {
 }
 
 int Imei(DeviceCommand& cmd) {
-    cmd.Session().Service().Imei();
     DeviceLink& link = cmd.Session().Link();
+    std::optional<std::string> imei;
+    Connection c = link.Identify().ImeiRead().Connect([&imei](const std::string& digits) { imei = digits; });
+    cmd.Session().Service().Imei();
     if (auto status = Run(cmd, "IMEI query", [&] { return link.TxCel() == 0; })) return *status;
-    const auto imei = MessageAfter(cmd.View(), "IMEI number:");
     if (!imei) return Failed(cmd, "the module did not tell its IMEI");
-    std::string digits;
-    for (char c : *imei)
-        if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
-    std::cout << "imei=" << digits << "\n";
+    std::cout << "imei=" << *imei << "\n";
     return kExitOk;
 }
 
@@ -130,15 +114,15 @@ int PhonebookWrite(DeviceCommand& cmd, const PhonebookGrid& book) {
     for (const PhonebookNameChange& c : ChangedPhonebookNames(book, s.Form().DeviceType))
         std::cerr << "note: phonebook row " << c.row << ": the name \"" << c.name << "\" goes to the SIM as \""
                   << c.readBack << "\"\n";
-    std::string status;
-    Connection c = s.Link().Engine().Status().Connect([&status](const std::string& t) { status = t; });
+    bool written = false;
+    Connection c = s.Link().Sim().PhonebookDone().Connect([&written](bool read) { written = !read; });
     Connection refused = s.Link().Sim().PhonebookRowRefused().Connect([&cmd](int row, const std::string& answer) {
         std::cerr << "error: " << cmd.PortName() << ": the module refused phonebook row " << row << ": "
                   << Visible(answer) << "\n";
     });
     if (!s.WritePhonebook()) return kExitFile;
     if (auto st = Run(cmd, "SIM phonebook write", [&] { return s.Link().TxCel() == 0; })) return *st;
-    if (status != MessageText(Msg::PhonebookWriteOk)) return Failed(cmd, "the phonebook write did not end: " + status);
+    if (!written) return Failed(cmd, "the phonebook write did not end");
     const auto& rows = s.PhonebookBar().refused;
     if (rows.empty()) return kExitOk;
     std::string list;
@@ -173,7 +157,7 @@ int Balance(DeviceCommand& cmd) {
     ConfiguratorSession& s = cmd.Session();
     std::optional<std::string> text;
     Connection c = s.Link().Gsm().Balance().Connect([&text](const GsmCommands::BalanceView& v) {
-        if (v.bannerColor == 0x008000) text = v.text;
+        if (v.answered) text = v.text;
     });
     s.Service().Balance();
     if (auto status = Run(cmd, "balance query", [&] { return text && s.Link().TxCel() == 0; })) return *status;
@@ -183,21 +167,27 @@ int Balance(DeviceCommand& cmd) {
 
 int Lte(DeviceCommand& cmd, bool enable) {
     ConfiguratorSession& s = cmd.Session();
+    std::optional<bool> taken;
+    Connection c = s.Link().Gsm().LteDone().Connect([&taken](bool ok) { taken = ok; });
     s.Service().Lte(enable);
     if (auto status = Run(cmd, "LTE setting", [&] { return s.Link().TxCel() == 0; })) return *status;
-    const char* done = enable ? "LTE enable successful!" : "LTE disable successful!";
-    if (!Shown(cmd.View(), done)) return Failed(cmd, "the module refused the setting (!!ERROR!!)");
+    if (!taken) return Failed(cmd, "the LTE setting did not end");
+    if (!*taken) return Failed(cmd, "the module refused the setting (!!ERROR!!)");
     return kExitOk;
 }
 
+// A command that ends in endState; when `done` is given, the event it
+// connects to must have come by then.
+using DoneEvent = std::function<Connection(std::function<void()>)>;
 int Simple(DeviceCommand& cmd, const char* what, const std::function<bool()>& start, int endState,
-           const char* expectedStatus) {
+           const DoneEvent& done = nullptr) {
     ConfiguratorSession& s = cmd.Session();
-    std::string status;
-    Connection c = s.Link().Engine().Status().Connect([&status](const std::string& t) { status = t; });
+    bool ended = false;
+    Connection c;
+    if (done) c = done([&ended] { ended = true; });
     if (!start()) return kExitRefused;
     if (auto st = Run(cmd, what, [&] { return s.Link().TxCel() == endState; })) return *st;
-    if (expectedStatus && status != expectedStatus) return Failed(cmd, std::string("the ") + what + " did not end: " + status);
+    if (done && !ended) return Failed(cmd, std::string("the ") + what + " did not end");
     return kExitOk;
 }
 
@@ -304,12 +294,13 @@ int RunGsm(DeviceCommand& cmd, const Options& o, const PhonebookGrid& book) {
     if (sub == "sms-centre") return SmsCentre(cmd, arg);
     if (sub == "balance") return Balance(cmd);
     if (sub == "lte") return Lte(cmd, arg == "on");
-    if (sub == "sms")
-        return Simple(cmd, "test SMS", [&] { return service.Sms(arg); }, 0, MessageText(Msg::TestSmsSend).c_str());
-    if (sub == "call")
-        return Simple(cmd, "test call", [&] { return service.Call(arg, o.voice); }, 0, "Test send...");
+    const DoneEvent sent = [&cmd](std::function<void()> f) {
+        return cmd.Session().Link().Sim().TestSent().Connect(std::move(f));
+    };
+    if (sub == "sms") return Simple(cmd, "test SMS", [&] { return service.Sms(arg); }, 0, sent);
+    if (sub == "call") return Simple(cmd, "test call", [&] { return service.Call(arg, o.voice); }, 0, sent);
     if (sub == "reset")
-        return Simple(cmd, "module reset", [&] { service.ResetGsm(); return true; }, GsmCommands::kLeft, nullptr);
+        return Simple(cmd, "module reset", [&] { service.ResetGsm(); return true; }, GsmCommands::kLeft);
     return kExitUsage;
 }
 }  // namespace
@@ -317,14 +308,16 @@ int RunGsm(DeviceCommand& cmd, const Options& o, const PhonebookGrid& book) {
 int RestartCommand(const Options& o) {
     DeviceCommand cmd(o);
     if (auto status = DetectAndIdentify(cmd)) return *status;
-    return Simple(cmd, "restart", [&] { return cmd.Session().Service().Restart(); }, 0, nullptr);
+    return Simple(cmd, "restart", [&] { return cmd.Session().Service().Restart(); }, 0);
 }
 
 int ClockSyncCommand(const Options& o) {
     DeviceCommand cmd(o);
     if (auto status = DetectAndIdentify(cmd)) return *status;
-    return Simple(cmd, "clock setting", [&] { cmd.Session().Service().ClockSync(); return true; }, 0,
-                  MessageText(Msg::TimeSyncDone).c_str());
+    const DoneEvent clockSet = [&cmd](std::function<void()> f) {
+        return cmd.Session().Link().Transfer().ClockSet().Connect(std::move(f));
+    };
+    return Simple(cmd, "clock setting", [&] { cmd.Session().Service().ClockSync(); return true; }, 0, clockSet);
 }
 
 }  // namespace morvane::cli

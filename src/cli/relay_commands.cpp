@@ -53,7 +53,7 @@ int AccountCommand(const Options& o) {
                   << why << "\n";
         return kExitNoDevice;
     }
-    if (!login.Controls()["Button1"].enabled) {
+    if (!login.ListArrived()) {
         std::cerr << "error: " << relay.Line().AccountUrl() << ": no device list after " << login.Attempt()
                   << " attempts\n";
         return kExitTransfer;

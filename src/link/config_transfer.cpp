@@ -74,6 +74,7 @@ void ConfigTransfer::AbandonBlockTransfer() {
     blockErrorCount_ = 0;
     engine_.SetStatus("ERROR");
     engine_.Messages().Message("ERROR Communication");
+    abandoned_();
 }
 
 void ConfigTransfer::Step(int txCel) {

@@ -94,6 +94,9 @@ public:
     // A page of the incoming number list (its page number and 256 bytes).
     Signal<int, std::span<const uint8_t>>& NumberListBlock() { return numberListBlock_; }
     Signal<>& NumberListWritten() { return numberListWritten_; }
+    // A block transfer was given up after its re-sends ran out: the status
+    // bar shows "ERROR" and "ERROR Communication" is shown.
+    Signal<>& Abandoned() { return abandoned_; }
 
 private:
     void StartListTransfer(int txCel);
@@ -127,6 +130,7 @@ private:
     Signal<> clockSet_;
     Signal<int, std::span<const uint8_t>> numberListBlock_;
     Signal<> numberListWritten_;
+    Signal<> abandoned_;
 };
 
 }  // namespace morvane

@@ -10,44 +10,48 @@ ProcessorMatch MatchProcessor(ProcessorAnswer a, bool a7672, bool recovery) {
     ProcessorMatch m;
     if (recovery) {
         m.answer = a;
+        m.processor = "???";
         m.label = "Processor: ???";
         // A device that starts from its boot loader reports no firmware
         // worth comparing: it is offered its family's image as it is.
-        auto take = [&](const char* label, int kind, const char* family) {
+        auto take = [&](const char* processor, int kind, const char* family) {
             m.matched = true;
-            m.label = label;
+            m.processor = processor;
+            m.label = std::string("Processor: ") + processor;
             m.kind = kind;
             m.family = family;
         };
-        if (a.b0 == 10 && a.b1 == 'Q') take("Processor: J10/Quendor_4G", 13, "Quendor");
-        else if (a.b0 == 10 && a.b1 == 'H') take("Processor: J10", 10, "Tarvex");
-        else if (a.b0 == 11) take("Processor: J11", 11, "");
-        else if (a.b0 == 12 && a.b1 == 'I') take("Processor: K22", 12, "Zelbrin");
-        else if (a.b0 == 10 && a.b1 == 'L') take("Processor: J10", 9, "Zarir");
-        else if (a.b0 == 10 && a.b1 == 'N') take("Processor: J10", 15, "Tarvex 4G");
+        if (a.b0 == 10 && a.b1 == 'Q') take("J10/Quendor_4G", 13, "Quendor");
+        else if (a.b0 == 10 && a.b1 == 'H') take("J10", 10, "Tarvex");
+        else if (a.b0 == 11) take("J11", 11, "");
+        else if (a.b0 == 12 && a.b1 == 'I') take("K22", 12, "Zelbrin");
+        else if (a.b0 == 10 && a.b1 == 'L') take("J10", 9, "Zarir");
+        else if (a.b0 == 10 && a.b1 == 'N') take("J10", 15, "Tarvex 4G");
         return m;
     }
     if (a.b1 == 'N' && a7672) a.b0 = uint8_t(a.b0 - 16);
     if (a.b1 == 'Q') a.b0 = 10;
     m.answer = a;
-    m.label = "Processor:" + std::to_string(a.b0);
-    const std::string j10 = "Processor: J10/ ";
+    m.processor = std::to_string(a.b0);
+    m.label = "Processor:" + m.processor;
+    const std::string j10 = "J10/ ";
     // Every row with images is offered only an image newer than the
     // firmware the device reports.
-    auto take = [&](std::string label, int kind, const char* family) {
+    auto take = [&](std::string processor, int kind, const char* family) {
         m.matched = true;
-        m.label = std::move(label);
+        m.label = "Processor: " + processor;
+        m.processor = std::move(processor);
         m.kind = kind;
         m.family = family;
         m.compareFamily = family;
     };
-    if (a.b0 == 10 && a.b1 == 'Q') take("Processor: J10/Quendor_4G", 13, "Quendor");
+    if (a.b0 == 10 && a.b1 == 'Q') take("J10/Quendor_4G", 13, "Quendor");
     else if (a.b0 == 10 && a.b1 == 'H') take(j10 + ProductNames[0], 10, "Tarvex");
     else if (a.b0 == 10 && a.b1 == 'N') {
         take(j10 + ProductNames[0] + " 4G", 15, "Tarvex 4G");
         m.tarvex4g = true;
-    } else if (a.b0 == 11) take("Processor: J11", 11, "");
-    else if (a.b0 == 12 && a.b1 == 'I') take("Processor: K22/ " + ProductNames[1], 12, "Zelbrin");
+    } else if (a.b0 == 11) take("J11", 11, "");
+    else if (a.b0 == 12 && a.b1 == 'I') take("K22/ " + ProductNames[1], 12, "Zelbrin");
     else if (a.b0 == 10 && a.b1 == 'K') take(j10 + ProductNames[3], 14, "Halvoret");
     else if (a.b0 == 10 && a.b1 == 'L') take(j10 + ProductNames[0], 9, "Zarir");
     else if (a.b0 == 10 && a.b1 == 200) {

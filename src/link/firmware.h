@@ -32,6 +32,7 @@ struct ProcessorAnswer {
 struct ProcessorMatch {
     bool matched = false;
     std::string label;         // "Processor: ..." (the answer's b0 when nothing matched)
+    std::string processor;     // the processor the label names ("J10/ Tarvex", "K22", "???", or b0)
     int kind = 0;              // FirmwareKind: 0 none, 9..15
     // The image family of the kind ("Quendor", "Tarvex", "Tarvex 4G",
     // "Zelbrin", "Halvoret", "Zarir"); empty for a kind without images.

@@ -94,6 +94,7 @@ void GsmCommands::Step(int txCel) {
         engine_.SetTxCel(DeviceCommands::kRestart);  // a changed LTE mode restarts the device
         windowEnabled_(true);
         engine_.Messages().Message(done);
+        lteDone_(true);
         break;
     }
     case kLteDisableFailed:
@@ -102,6 +103,7 @@ void GsmCommands::Step(int txCel) {
         engine_.SetTxCel(0);
         windowEnabled_(true);
         engine_.Messages().Message("!!ERROR!!");
+        lteDone_(false);
         break;
     default:
         break;
@@ -189,6 +191,7 @@ void GsmCommands::BalanceStep() {
     BalanceView view;
     view.banner = "Sikeresen végrehajtva...";
     view.bannerColor = 0x008000;
+    view.answered = true;
     const std::span<const uint8_t> rx = engine_.Received();
     for (size_t i = 29; i < rx.size(); ++i) {
         uint8_t c = rx[i];

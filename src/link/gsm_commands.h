@@ -76,6 +76,7 @@ public:
         std::string banner;
         uint32_t bannerColor = 0;
         std::string text;
+        bool answered = false;  // the module's answer (text); false while asking
     };
     Signal<const BalanceView&>& Balance() { return balance_; }
     // The settings file to load into the module; nullopt when none is chosen.
@@ -87,6 +88,9 @@ public:
     // The configurator window is disabled, with a busy cursor, while an LTE
     // command runs.
     Signal<bool>& WindowEnabled() { return windowEnabled_; }
+    // An LTE command ended: true when the module took the setting (the
+    // device restarts), false when it refused it ("!!ERROR!!").
+    Signal<bool>& LteDone() { return lteDone_; }
 
 private:
     void BalanceStep();
@@ -94,6 +98,7 @@ private:
 
     LinkEngine& engine_;
     Signal<bool> windowEnabled_;
+    Signal<bool> lteDone_;
     Signal<const BalanceView&> balance_;
     std::vector<uint8_t> volteFile_;
 };

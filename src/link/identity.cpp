@@ -36,10 +36,11 @@ void Identity::Step(int txCel) {
 // short, waits for more bytes (or for the re-send to clear it).
 bool Identity::Reply(int txCel) {
     if (txCel == kImei) {
-        if (auto message = ImeiMessage(engine_.Received())) {
+        if (const std::optional<std::string> answer = ImeiAnswer(engine_.Received())) {
             engine_.SetTxCel(0);
             engine_.ClearReceive();
-            engine_.Messages().Message(*message);
+            engine_.Messages().Message(MessageText(Msg::ImeiNumber) + *answer);
+            imeiRead_(ImeiDigits(*answer));
         }
         return true;
     }

@@ -49,6 +49,9 @@ public:
     // The start action is due (DeviceContext::kStartRead or kStartDefaults);
     // the owner performs it.
     Signal<int>& StartActionDue() { return startActionDue_; }
+    // The module told its IMEI (state 290): its digits. The message with
+    // the IMEI has been shown.
+    Signal<const std::string&>& ImeiRead() { return imeiRead_; }
 
 private:
     void VersionAnswer(uint8_t b3);
@@ -61,6 +64,7 @@ private:
     bool versionMessagePending_ = false;  // shown at the next tick of a handed-over link
     Signal<int> identified_;
     Signal<int> startActionDue_;
+    Signal<const std::string&> imeiRead_;
 };
 
 }  // namespace morvane

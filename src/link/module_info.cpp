@@ -97,11 +97,18 @@ std::optional<std::string> ModuleInfoText(const ModuleInfoStep& step, std::span<
     return text(step.limit);
 }
 
-std::optional<std::string> ImeiMessage(std::span<const uint8_t> rx) {
+std::optional<std::string> ImeiAnswer(std::span<const uint8_t> rx) {
     if (rx.size() < 28 || !KeywordAt(rx, 3, "CGSN")) return std::nullopt;
     // Offsets 10..25: the 15 digits and the character after them, which for
     // most modules is the CR that ends the line and is not shown.
-    return std::string(modinfo::Imei) + ModuleText(rx.subspan(10, 16));
+    return ModuleText(rx.subspan(10, 16));
+}
+
+std::string ImeiDigits(const std::string& answer) {
+    std::string digits;
+    for (const char c : answer)
+        if (c >= '0' && c <= '9') digits += c;
+    return digits;
 }
 
 }  // namespace morvane

@@ -80,9 +80,11 @@ bool KeywordAt(std::span<const uint8_t> rx, int offset, const char* keyword);
 // from 0x80 on taken as Latin-1.
 std::string ModuleText(std::span<const uint8_t> bytes);
 
-// The IMEI message of the stand-alone query (state 290): "IMEI number:" and
-// up to 16 characters from offset 10 (the 15 digits and a 16th character when
-// the module gives one); nullopt while the answer is incomplete.
-std::optional<std::string> ImeiMessage(std::span<const uint8_t> rx);
+// The module's answer to the stand-alone IMEI query (state 290): up to 16
+// characters from offset 10 (the 15 digits and a 16th character when the
+// module gives one); nullopt while the answer is incomplete.
+std::optional<std::string> ImeiAnswer(std::span<const uint8_t> rx);
+// The digits of an answer: the IMEI as the tool prints it.
+std::string ImeiDigits(const std::string& answer);
 
 }  // namespace morvane

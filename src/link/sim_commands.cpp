@@ -111,6 +111,7 @@ void SimCommands::Step(int txCel) {
         Send("ATD" + dialNumber_ + (txCel == kVoiceCall ? ";" : "") + "\r");
         engine_.SetTxCel(0);
         engine_.SetStatus("Test send...");
+        testSent_();
         break;
     case kSmsNumber:
         Send("AT+CMGS=" + q + dialNumber_ + q + "\r");
@@ -120,6 +121,7 @@ void SimCommands::Step(int txCel) {
         Send(smsText_ + "\x1A");
         engine_.SetTxCel(0);
         engine_.SetStatus(MessageText(Msg::TestSmsSend));
+        testSent_();
         break;
     default:
         break;

@@ -86,6 +86,9 @@ public:
     Signal<const std::string&>& ServiceCentreNotice() { return centreNotice_; }
     // The PIN removal ended: true when the PIN was taken and removed.
     Signal<bool>& PinDone() { return pinDone_; }
+    // A test call was dialled or a test SMS handed to the module (its text
+    // and Ctrl-Z sent).
+    Signal<>& TestSent() { return testSent_; }
 
 private:
     void Send(const std::string& text);
@@ -116,6 +119,7 @@ private:
     Signal<int, const std::string&> rowRefused_;
     Signal<const std::string&> centreNotice_;
     Signal<bool> pinDone_;
+    Signal<> testSent_;
 };
 
 // Three-digit phonebook index with leading zeros ("007").

@@ -552,11 +552,14 @@ TEST(ReplyDispatchTest, ModuleInformationChainFillsEveryField) {
 TEST(ReplyDispatchTest, ImeiQueryShowsTheNumber) {
     Harness h;
     h.link.Engine().SetLinkOpen(true);
+    std::vector<std::string> imei;  // the typed result
+    Connection read = h.link.Identify().ImeiRead().Connect([&imei](const std::string& d) { imei.push_back(d); });
     h.link.Identify().StartImei();
     h.RunToIdle();
     EXPECT_EQ(h.Requests(), (std::vector<std::string>{"00 FD 00 00 03 FC", "AT\r", "AT+CGSN\r"}));
     EXPECT_EQ(h.view.messages, (std::vector<std::string>{"IMEI number:356938035643809"}));
     EXPECT_EQ(h.link.Engine().RxCount(), 0);
+    EXPECT_EQ(imei, std::vector<std::string>{"356938035643809"});
 }
 
 // Modem mode: the device's acknowledgement and the module's "OK" only move
@@ -618,6 +621,8 @@ TEST(ReplyDispatchTest, LteSwitching) {
             h.link.Engine().SetTxCel(state);
             h.link.Engine().SequencerStep();
             h.Feed(Bytes(c.answer, c.answer + 14));  // 14 bytes decide nothing yet
+        std::optional<bool> taken;  // the command's typed end
+        Connection done = h.link.Gsm().LteDone().Connect([&taken](bool ok) { taken = ok; });
             EXPECT_EQ(h.link.TxCel(), state);
             h.Feed(Bytes(c.answer + 14, c.answer + std::strlen(c.answer)));
             EXPECT_EQ(h.link.TxCel(), state + 2);
@@ -641,6 +646,7 @@ TEST(ReplyDispatchTest, IncompleteOrForeignModuleAnswersWait) {
         {320, "AT+CGS", modinfo::Imei, nullptr},  // six bytes are no frame here
         {320, "AT+CGSN\r\r\n35693803564380", modinfo::Imei, nullptr},
         {320, "xAT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n", modinfo::Imei, nullptr},  // keyword off by one
+        EXPECT_EQ(taken, std::optional<bool>(c.answer == nullptr));
         {320, "AT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n", modinfo::Imei, "356938035643809"},
         // 40 bytes are too few; 41 with a CR at offset 30 give offsets 10..29.
         {321, "AT+CGMR\r\r\nRevision:1418B05MVR2\r\n\r\nOK\r\nxx", modinfo::Software, nullptr},
