@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "config/voice_slots.h"
+#include "foundation/language.h"
 #include "foundation/side_files.h"
 #include "foundation/text_io.h"
 #include "foundation/wav.h"
@@ -41,6 +42,8 @@ std::string InFolder(const std::string& folder, const std::string& path) {
 }
 
 }  // namespace
+
+std::string SoundFormatMessage() { return Tr("SoundTexts|FormatNeeded", kSoundFormatText); }
 
 std::string SoundTestFolder() {
     if (const char* t = std::getenv("TMPDIR"); t && *t) return t;
@@ -127,7 +130,7 @@ SoundPlanResult PlanSoundUpload(SoundUpload kind, int slot, const std::string& f
     if (!header) {
         const long size = fileSize;
         if (size != room) {
-            r.message = kBadSoundFormatText;
+            r.message = BadSoundFormatMessage();
             r.reason = std::to_string(size) + " bytes; an image of the sound memory (what \"Read ALL\" writes) is " +
                        std::to_string(room);
             return r;
@@ -136,7 +139,7 @@ SoundPlanResult PlanSoundUpload(SoundUpload kind, int slot, const std::string& f
     } else {
         const WavLayout w = InspectWav(p.path);
         if (!w.problem.empty()) {
-            r.message = kBadSoundFormatText;
+            r.message = BadSoundFormatMessage();
             r.reason = w.problem;
             return r;
         }
@@ -149,12 +152,12 @@ SoundPlanResult PlanSoundUpload(SoundUpload kind, int slot, const std::string& f
         differs(w.bitsPerSample != 8, std::to_string(w.bitsPerSample) + "-bit samples");
         differs(w.channels != 1, std::to_string(w.channels) + " channels");
         if (!odd.empty()) {
-            r.message = kSoundFormatText;
+            r.message = SoundFormatMessage();
             r.reason = "the file has " + odd;
             return r;
         }
         if (w.dataLength > uint64_t(room)) {
-            r.message = kBadSoundFormatText;
+            r.message = BadSoundFormatMessage();
             r.reason = std::to_string(w.dataLength) + " bytes of samples; its place holds " + std::to_string(room) +
                        " (" + std::to_string(p.blocks) + " blocks of 256)";
             return r;

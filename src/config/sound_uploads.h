@@ -15,6 +15,8 @@ inline constexpr int kSoundAllBlocks = 3583;
 inline constexpr int kVoiceMenuPage = 0x2000;
 inline constexpr int kVoiceMenuBlocks = 4351;
 inline constexpr const char* kSoundFormatText = "Hangfájl formátuma: 8Khz, 8bit, mono, PCM";
+// kSoundFormatText in the current language.
+std::string SoundFormatMessage();
 
 enum class SoundUpload { kSlot, kWriteAll, kVoiceMenu, kSiren, kDtmf };
 
@@ -48,7 +50,8 @@ struct SoundPlanResult {
     std::optional<SoundUploadPlan> plan;
     // Why nothing is sent: the open error, "Rossz formátum" for a file that
     // is not a whole WAV file or does not fit its place, kSoundFormatText
-    // for samples the device does not play. Empty: nothing to do.
+    // for samples the device does not play (both in the current language).
+    // Empty: nothing to do.
     std::string message;
     // What is wrong with the file, in words (with "Rossz formátum" and
     // kSoundFormatText).

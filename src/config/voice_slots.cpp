@@ -6,6 +6,7 @@
 #include <fstream>
 #include <utility>
 
+#include "foundation/language.h"
 #include "foundation/side_files.h"
 #include "foundation/wav.h"
 
@@ -55,6 +56,8 @@ double Sample(const uint8_t* p, bool isFloat, int bytes) {
 }
 
 }  // namespace
+
+std::string BadSoundFormatMessage() { return Tr("SoundTexts|BadFormat", kBadSoundFormatText); }
 
 const std::array<VoiceSlotInfo, kVoiceSlotCount>& VoiceSlotTable() {
     static const std::array<VoiceSlotInfo, kVoiceSlotCount> table = {{
@@ -193,7 +196,7 @@ bool VoiceSlots::ChooseFile(int slot, const std::string& path) {
             controls_.SetText(FieldName(slot), path);
             return true;
         case WavCheck::kNoDataTag:
-            view_.Message(kBadSoundFormatText);
+            view_.Message(BadSoundFormatMessage());
             break;
         case WavCheck::kUnreadable:
             view_.Message("Cannot open file \"" + path + "\"");

@@ -22,6 +22,8 @@ namespace morvane {
 inline constexpr int kVoiceSlotCount = 7;
 inline constexpr const char* kVoiceFileFilter = "Voice Files|*.wav|All Files|*.*";
 inline constexpr const char* kBadSoundFormatText = "Rossz formátum";
+// "Rossz formátum" in the current language.
+std::string BadSoundFormatMessage();
 inline constexpr const char* kVoiceCountdownLabel = "LabelCountdown";
 
 struct VoiceSlotInfo {

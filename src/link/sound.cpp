@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/language.h"
+
 namespace morvane {
 
 bool SoundTransfer::Open(const std::string& path, const char* mode, int page, int blocks, int state, bool direct,
@@ -131,8 +133,9 @@ void SoundTransfer::End(bool restoreSpeed) {
 }
 
 void SoundTransfer::CounterError() {
-    engine_.Messages().Message("Hibás átvitel");
-    failed_("Hibás átvitel");
+    const std::string text = Tr("SoundTexts|TransferError", "Hibás átvitel");
+    engine_.Messages().Message(text);
+    failed_(text);
 }
 
 void SoundTransfer::StepLegacy() {

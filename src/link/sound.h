@@ -76,7 +76,7 @@ public:
     // window closes).
     Signal<>& ProgressWindowDone() { return progressWindowDone_; }
     // The upload was given up ("ERROR_WAV_UPload") or ended with a counter
-    // error ("Hibás átvitel"); the text shown.
+    // error ("Hibás átvitel", in the current language); the text shown.
     Signal<const std::string&>& Failed() { return failed_; }
     // Every block taken (acknowledged, counted or read).
     Signal<>& BlockDone() { return blockDone_; }

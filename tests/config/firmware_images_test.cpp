@@ -212,7 +212,7 @@ TEST(SoundUploadPlans, FilesPagesAndTheFFRule) {
     test::WriteFile(dir.File("late.wav"), Wav8k(10, 230));
     r = PlanSoundUpload(SoundUpload::kSlot, 3, dir.File("late.wav"), dir.Path(), "1");
     EXPECT_FALSE(r.plan);
-    EXPECT_EQ(r.message, "Rossz formátum");
+    EXPECT_EQ(r.message, "Bad format");
     r = PlanSoundUpload(SoundUpload::kSlot, 3, dir.File("gone.wav"), dir.Path(), "1");
     EXPECT_FALSE(r.plan);
     EXPECT_NE(r.message.find("gone.wav"), std::string::npos);
@@ -233,7 +233,7 @@ TEST(SoundUploadPlans, TestSoundsComeFromTheTemporaryFolderAndOtherFormatsAreNam
     test::WriteFile(dir.File("dtmf.wav"), wav);
     r = PlanSoundUpload(SoundUpload::kDtmf, 0, "", "/nonexistent", "1");
     EXPECT_FALSE(r.plan);
-    EXPECT_EQ(r.message, kSoundFormatText);
+    EXPECT_EQ(r.message, "Sound file format: 8Khz, 8bit, mono, PCM");
     EXPECT_EQ(r.reason, "the file has 7970 samples per second");
 }
 

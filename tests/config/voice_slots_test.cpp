@@ -101,11 +101,11 @@ TEST_F(VoiceSlotsTest, ChosenFileIsTakenOnlyWithDataTagInFirst256Bytes) {
         {"base.wav", base, true, nullptr},
         {"tag at 252 ends at byte 256", std::string(252, 'x') + "data" + std::string(100, 0), true, nullptr},
         {"tag at 253 straddles the limit", std::string(253, 'x') + "data" + std::string(100, 0), false,
-         "Rossz formátum"},
-        {"tag after the first 256 bytes", std::string(300, 'x') + "data", false, "Rossz formátum"},
+         "Bad format"},
+        {"tag after the first 256 bytes", std::string(300, 'x') + "data", false, "Bad format"},
         {"only the tag", "data", true, nullptr},
-        {"empty file", "", false, "Rossz formátum"},
-        {"upper case tag", std::string(40, 'x') + "DATA", false, "Rossz formátum"},
+        {"empty file", "", false, "Bad format"},
+        {"upper case tag", std::string(40, 'x') + "DATA", false, "Bad format"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

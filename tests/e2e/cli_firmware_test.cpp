@@ -228,7 +228,7 @@ TEST_F(CliFirmware, NoNewerImageExitsSevenUnlessForced) {
         StartDevice({"--type", c.type, "--version", c.version});
         test::ProgramResult r = Cli({"firmware", "--yes"});
         EXPECT_EQ(r.status, 7) << r.err;
-        EXPECT_NE(r.err.find("Nincs elérhető új Firmware!"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("No new firmware available!"), std::string::npos) << r.err;
         EXPECT_TRUE(Requests("page write").empty());
         r = Cli({"firmware", "--force", "--yes"});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -484,12 +484,12 @@ TEST_F(CliFirmware, AFileWithoutDataTagSendsNothing) {
     StartDevice({"--type", "H", "--version", "93"});
     test::ProgramResult r = Cli({"sound", "upload", "3", dir.File("late.wav")});
     EXPECT_EQ(r.status, 5);
-    EXPECT_NE(r.err.find("Rossz formátum"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Bad format"), std::string::npos) << r.err;
     EXPECT_TRUE(Requests("page write").empty());
     // Another rate is refused, with the device's format named.
     r = Cli({"sound", "upload", "3", dir.File("other.wav")});
     EXPECT_EQ(r.status, 5) << r.err;
-    EXPECT_NE(r.err.find("Hangfájl formátuma: 8Khz, 8bit, mono, PCM"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Sound file format: 8Khz, 8bit, mono, PCM"), std::string::npos) << r.err;
     EXPECT_TRUE(Requests("page write").empty());
 }
 

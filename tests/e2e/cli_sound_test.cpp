@@ -42,7 +42,7 @@ struct WavFormat {
 
 // A WAV file: RIFF header, "fmt " chunk, then "data" with the given size
 // field (the sample count when negative).
-std::string Wav(const std::string& samples, WavFormat f = {}, long dataSize = -1) {
+std::string SoundWav(const std::string& samples, WavFormat f = {}, long dataSize = -1) {
     const uint32_t size = dataSize < 0 ? uint32_t(samples.size()) : uint32_t(dataSize);
     const uint16_t align = uint16_t(f.channels * f.bits / 8);
     return "RIFF" + Le(uint32_t(36 + samples.size()), 4) + "WAVEfmt " + Le(16, 4) + Le(f.format, 2) +
@@ -136,7 +136,7 @@ protected:
 // last block's samples reach past its 247th byte.
 TEST_F(CliSound, EveryBlockIsAcknowledgedTheLastOneTooAndKeepsEverySample) {
     const std::string samples = Samples(78 * 256 + 250);
-    test::WriteFile(dir.File("good.wav"), Wav(samples));
+    test::WriteFile(dir.File("good.wav"), SoundWav(samples));
     struct Case {
         const char* what;
         std::vector<std::string> device;
@@ -180,15 +180,15 @@ TEST_F(CliSound, FilesTheDeviceCannotTakeAreRefusedBeforeAnythingIsSent) {
         const char* says;
     } cases[] = {
         {"text.wav", std::string(40, 'x') + "the data of a text file\n" + std::string(3000, 'y'), "3",
-         "Rossz formátum: not a WAV file"},
-        {"tiny.wav", "RIFFdata", "3", "Rossz formátum: not a WAV file"},
-        {"rate.wav", Wav(samples, {1, 1, 22050, 8}), "3", "Hangfájl formátuma: 8Khz, 8bit, mono, PCM: the file has "
+         "Bad format: not a WAV file"},
+        {"tiny.wav", "RIFFdata", "3", "Bad format: not a WAV file"},
+        {"rate.wav", SoundWav(samples, {1, 1, 22050, 8}), "3", "Sound file format: 8Khz, 8bit, mono, PCM: the file has "
                                                            "22050 samples per second"},
-        {"wide.wav", Wav(samples, {1, 2, 8000, 16}), "siren", "the file has 16-bit samples, 2 channels"},
-        {"float.wav", Wav(samples, {3, 1, 8000, 8}), "dtmf", "the file has format 3 (not PCM)"},
-        {"short.wav", Wav(samples, {}, 5000), "3", "the data chunk gives 5000 bytes of samples, the file holds 600"},
-        {"empty.wav", Wav(""), "3", "no samples"},
-        {"long.wav", Wav(Samples(255 * 256 + 1)), "3", "65281 bytes of samples; its place holds 65280"},
+        {"wide.wav", SoundWav(samples, {1, 2, 8000, 16}), "siren", "the file has 16-bit samples, 2 channels"},
+        {"float.wav", SoundWav(samples, {3, 1, 8000, 8}), "dtmf", "the file has format 3 (not PCM)"},
+        {"short.wav", SoundWav(samples, {}, 5000), "3", "the data chunk gives 5000 bytes of samples, the file holds 600"},
+        {"empty.wav", SoundWav(""), "3", "no samples"},
+        {"long.wav", SoundWav(Samples(255 * 256 + 1)), "3", "65281 bytes of samples; its place holds 65280"},
         {"image.bin", std::string(3583 * 256 - 1, '\x11'), "all", "917247 bytes; an image of the sound memory"},
     };
     StartDevice({"--type", "H", "--version", "93"});
@@ -207,7 +207,7 @@ TEST_F(CliSound, FilesTheDeviceCannotTakeAreRefusedBeforeAnythingIsSent) {
 // to 9600 baud before it is closed, and the tool says what the device holds
 // or that the file was left alone.
 TEST_F(CliSound, ASignalEndsTheTransferInOrder) {
-    test::WriteFile(dir.File("long.wav"), Wav(Samples(500 * 256)));
+    test::WriteFile(dir.File("long.wav"), SoundWav(Samples(500 * 256)));
     test::WriteFile(dir.File("mem.wav"), "what the user had");
     for (const int sig : {SIGINT, SIGTERM}) {
         for (const bool upload : {true, false}) {

@@ -135,7 +135,7 @@ TEST_F(VoiceSlotsUiTest, ClickOnTheFieldChecksTheChosenFile) {
     chosen = QString::fromStdString(bad);
     Click(field);
     EXPECT_EQ(field->text(), QString());
-    EXPECT_EQ(view_.messages, std::vector<std::string>{"Rossz formátum"});
+    EXPECT_EQ(view_.messages, std::vector<std::string>{"Bad format"});
 
     chosen.clear();  // cancelled: the field stays
     field->setText(QStringLiteral("kept"));
