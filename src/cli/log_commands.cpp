@@ -57,9 +57,11 @@ int ReadLog(const Options& o) {
     // A record that arrives is movement, whatever the request state does.
     if (auto status = cmd.Run("event log read", [&] { return !log.Reading(); }, [&] { return link.LogRow(); }))
         return *status;
-    progress.Done();
+    // The count once: the progress line's total on a terminal, a note
+    // otherwise.
+    progress.Total(log.Table().RowCount());
     if (FileResult r = log.ExportCsv(path); !r.ok) return WriteFailed(r);
-    std::cerr << "note: " << log.Table().RowCount() << " event log records read\n";
+    if (!progress.Shown()) std::cerr << "note: " << log.Table().RowCount() << " event log records read\n";
     return kExitOk;
 }
 
@@ -79,9 +81,9 @@ int SignalCommand(const Options& o) {
     if (auto status = cmd.Run("signal strength history read", [&] { return !history.Reading(); },
                               [&] { return int(history.Points().size()); }))
         return *status;
-    progress.Done();
+    progress.Total(int(history.Points().size()));
     if (FileResult r = history.ExportCsv(path); !r.ok) return WriteFailed(r);
-    std::cerr << "note: " << history.Points().size() << " signal strength values read\n";
+    if (!progress.Shown()) std::cerr << "note: " << history.Points().size() << " signal strength values read\n";
     return kExitOk;
 }
 

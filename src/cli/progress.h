@@ -42,6 +42,14 @@ class ProgressLine {
 public:
     explicit ProgressLine(std::string what) : what_(std::move(what)), shown_(isatty(STDERR_FILENO) == 1) {}
     ~ProgressLine() { Done(); }
+    // Standard error is a terminal: the count is shown there.
+    bool Shown() const { return shown_; }
+    // The final count, written at once, and the line ended.
+    void Total(int count) {
+        if (!shown_) return;
+        count_ = count;
+        Done();
+    }
     // At most ten times a second.
     void Show(int count) {
         if (!shown_) return;
