@@ -131,5 +131,52 @@ TEST(AccountWindowGui, APlaceChosenInTheDropDownStaysAndOpens) {
     EXPECT_TRUE(dialogs.empty()) << "unexpected dialog: " << dialogs.front();
 }
 
+// A login refused for an empty password shows its message once: the focus
+// the list gets back when the message closes is no new entering (it would
+// show the message again, and again, for ever).
+TEST(AccountWindowGui, TheFocusBackFromAMessageStartsNoSecondLogin) {
+    TempDir dir;
+    const ScopedEnv settings("MORVANE_SETTINGS", dir.File("settings.ini"));
+    const ScopedEnv devDir("MORVANE_DEV_DIR", dir.Path());
+    test::PtyPair pty;
+    std::vector<std::string> dialogs;
+    QTimer dismisser;
+    QObject::connect(&dismisser, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        dialogs.push_back(box->text().toStdString());
+        box->close();
+    });
+    dismisser.start(50);
+    LauncherEnv env;
+    env.startup.StartDirectory = dir.Path();
+    env.startup.PortOverride = pty.SlavePath();
+    env.startup.ComPortItems = MakeComPortItems();
+    env.startup.RelayUrl = "http://127.0.0.1:9/prog/control_prog.php/";  // never asked
+    Program p(std::move(env));
+    p.Start();
+    ASSERT_TRUE(WaitFor([&] { return p.Core().LauncherState() == Launcher::kPoll; }, 10000));
+    auto& w = *static_cast<AccountWindow*>(p.Windows().Window("Tuserpass"));
+    QTimer::singleShot(100, [&] {
+        // The user field only; the message shows while the event is handled.
+        auto* user = w.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        user->setText(QString::fromStdString(kEmail));
+        emit user->textEdited(user->text());
+        QFocusEvent enter(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(w.PlaceList(), &enter);
+        // The message closed: the window is active again and the list has
+        // the focus back.
+        for (QWidget* target : {static_cast<QWidget*>(w.PlaceList()), static_cast<QWidget*>(w.PlaceList()->lineEdit())}) {
+            QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(target, &back);
+        }
+        WaitFor([] { return false; }, 500);
+        w.close();
+    });
+    p.Core().ChooseConnection(2);
+    dismisser.stop();
+    EXPECT_EQ(dialogs, std::vector<std::string>{"Incomplete data (user or Password)"});
+}
+
 }  // namespace
 }  // namespace morvane
