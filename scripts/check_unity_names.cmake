@@ -8,7 +8,8 @@ cmake_minimum_required(VERSION 3.25)
 # of one target declare a file-local name of the same spelling differently,
 # so that no such clash can hide in a unity build. The same declaration in
 # both (an alias of the same type) is not a clash; the same function defined
-# twice does not compile.
+# twice does not compile. A using directive at namespace scope fails too: it
+# would reach the sources compiled after it.
 #   cmake -DLIST=<file> -P scripts/check_unity_names.cmake
 # LIST holds one line per source: "<target>|<absolute path>".
 # The sources follow the project's layout: namespaces are not indented, an
@@ -18,6 +19,13 @@ cmake_minimum_required(VERSION 3.25)
 
 file(STRINGS ${LIST} entries)
 set(errors "")
+foreach(entry ${entries})
+  string(REGEX REPLACE "[|].*" "" target "${entry}")
+  if(NOT DEFINED count_${target})
+    set(count_${target} 0)
+  endif()
+  math(EXPR count_${target} "${count_${target}} + 1")
+endforeach()
 set(targets "")
 foreach(entry ${entries})
   string(REPLACE "|" ";" parts "${entry}")
@@ -41,6 +49,16 @@ foreach(entry ${entries})
     if(depth GREATER 0 AND line MATCHES "^}  // namespace$")
       math(EXPR depth "${depth} - 1")
       continue()
+    endif()
+    # A using directive at namespace scope reaches every source compiled
+    # after this one in its batch (those of the literal operators only add
+    # operators nothing else spells).
+    if(line MATCHES "^using namespace ([A-Za-z_0-9:]+)" AND count_${target} GREATER 1)
+      set(used ${CMAKE_MATCH_1})
+      if(NOT used MATCHES "literals$")
+        get_filename_component(a ${source} NAME)
+        list(APPEND errors "${target}: ${a} has \"using namespace ${used}\" at namespace scope, which reaches the sources compiled after it: move it into the functions, or compile ${a} on its own (SKIP_UNITY_BUILD_INCLUSION)")
+      endif()
     endif()
     if(depth EQUAL 0 AND NOT line MATCHES "^static ")
       continue()
