@@ -1,5 +1,7 @@
 #include "app/firmware_window.h"
 
+#include "foundation/language.h"
+
 namespace morvane {
 
 FirmwareWindowCore::FirmwareWindowCore(DeviceLink& link, Configurator& form, View& view, SoundCommands& sound)
@@ -131,7 +133,7 @@ void FirmwareWindowCore::Identified(const ProcessorMatch& m) {
     reported_ = m.answer.b2;
     controls_.SetText(fwctl::Processor, m.label);
     controls_.SetText(fwctl::Firmware, "Firmware: " + std::to_string(m.answer.b2));
-    controls_.SetText(fwctl::Hardware, "Hardver: " + std::to_string(m.answer.b1));
+    controls_.SetText(fwctl::Hardware, Tr("TQ7Form9|HardwareCaption", "Hardver:") + " " + std::to_string(m.answer.b1));
     controls_.SetText(fwctl::Boot, "Boot: " + std::to_string(m.answer.b3));
     if (!m.matched) return;
     if (!versions_.Error().empty()) {

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "config/device_charmap.h"
+#include "foundation/language.h"
 #include "foundation/startup.h"
 #include "foundation/strings.h"
 #include "foundation/text_io.h"
@@ -156,7 +157,8 @@ void MonitorWindowCore::SaveAndClose(const std::string& path) {
         options.followSymlink = true;
         if (const int err = ReplaceFileAtomically(path, AsBytes(content), options)) {
             saveError_ = path + ": " + FileErrorText(err);
-            view_.Message("Mentés fájlba: " + saveError_);
+            // Prefixed as the window's button reads.
+            view_.Message(Tr("TQ7Form3|ButtonSave", "Mentés fájlba") + ": " + saveError_);
         }
     }
     closeWindow_();

@@ -115,8 +115,10 @@ FileResult SignalWindowCore::ExportCsv(const std::string& path) const { return E
 
 // ---------------------------------------------------------------- erase
 
+std::string EraseQuestionText() { return Tr("LogTexts|EraseQuestion", kEraseQuestion); }
+
 bool EraseEventLog(DeviceLink& link, View& view) {
-    if (!view.Confirm(kEraseQuestion)) return false;
+    if (!view.Confirm(EraseQuestionText())) return false;
     link.Log().Erase();
     return true;
 }

@@ -128,6 +128,8 @@ private:
 inline constexpr const char* kEraseQuestion =
     "Erase the event log and the signal strength history of the device? This cannot be undone.";
 inline constexpr const char* kEraseMenuCaption = "Event DELETE";
+// The question in the user's language (kEraseQuestion in English).
+std::string EraseQuestionText();
 // The question, then the erase (its first page at once). False when the
 // user declined.
 bool EraseEventLog(DeviceLink& link, View& view);

@@ -126,10 +126,8 @@ bool ServiceCommands::Call(const std::string& number, bool voice) {
 }
 
 bool ServiceCommands::SmsTest(const std::string& menuCaption) {
-    // The caption without its first character (the accelerator mark).
-    size_t first = menuCaption.empty() ? 0 : 1;
-    while (first < menuCaption.size() && (uint8_t(menuCaption[first]) & 0xC0) == 0x80) ++first;
-    const std::string title = menuCaption.substr(first);
+    std::string title = menuCaption;
+    if (const size_t mark = title.find('&'); mark != std::string::npos) title.erase(mark, 1);
     const auto number = view_.Prompt(title, MessageText(Msg::PhoneNumber));
     if (!number) return false;
     return Sms(*number);
@@ -141,7 +139,7 @@ bool ServiceCommands::Sms(const std::string& number) {
         view_.Message(NumberRefusal(MessageText(Msg::PhoneNumber)));
         return false;
     }
-    link_.Sim().StartSms(number, TestSmsText);
+    link_.Sim().StartSms(number, MessageText(Msg::SmsTest));
     return true;
 }
 
@@ -153,7 +151,7 @@ void ServiceCommands::ModuleInfo() { link_.Identify().StartModuleInfo(); }
 
 bool ServiceCommands::ServiceCentre(const std::string& number) {
     if (number.empty()) {
-        view_.Message("Hiba, nincs megadva a telefonszám");
+        view_.Message(Tr("GsmTexts|NoNumber", "Hiba, nincs megadva a telefonszám"));
         return false;
     }
     if (!ValidModuleNumber(number)) {

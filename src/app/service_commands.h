@@ -41,10 +41,13 @@ public:
     bool SimPinOff(const std::string& pin);         // the PIN given: refused unless four digits
     bool DataCallTest();                            // "Adathívás test"
     bool VoiceCallTest();                           // "Voice hívás test"
-    bool SmsTest(const std::string& menuCaption);   // "SMS test"
+    // "SMS test": the input box is titled with the menu item's caption as
+    // the user sees it (an accelerator mark "&" taken off).
+    bool SmsTest(const std::string& menuCaption);
     // The numbers are refused, with a message, unless the module can take
     // them (a dial number of digits, a leading "+" and * # p w).
     bool Call(const std::string& number, bool voice);
+    // The test SMS carries the message slot's text in the user's language.
     bool Sms(const std::string& number);
     void Imei();                                    // "IMEI number"
     void ResetGsm();                                // "Reset GSM"
@@ -75,8 +78,6 @@ public:
     // message).
     std::optional<std::vector<uint8_t>> ChooseVolteFile();
 
-    // The catalogue text of the test SMS.
-    std::string TestSmsText = "Test SMS";
 
 private:
     // A decimal number typed into an input box; nullopt with the conversion

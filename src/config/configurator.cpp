@@ -61,10 +61,11 @@ void Configurator::ChooseLanguage(int code) {
 
 void Configurator::ApplyLanguage(int code) {
     LanguageCode = std::to_string(code);
-    SetCurrentLanguage(code);
     for (size_t i = 0; i < kLanguageMenuItems.size(); ++i)
         controls_.SetChecked(kLanguageMenuItems[i], int(i) == code);
-    if (OnApplyLanguage) OnApplyLanguage(code);
+    const int shown = greek_ ? kLanguageGreek : code;
+    SetCurrentLanguage(shown);
+    if (OnApplyLanguage) OnApplyLanguage(shown);
 }
 
 int Configurator::TakeStartAction() {
@@ -82,6 +83,7 @@ void Configurator::ApplyChosenLanguage() {
         LanguageCode = "1";
         return;
     }
+    greek_ = false;  // a language chosen in the launcher or the door-phone editor
     ApplyLanguage(code);
 }
 

@@ -74,6 +74,11 @@ public:
     // A language menu item: "Language" := code; the activation that follows
     // applies it.
     static void ChooseLanguage(int code);
+    // The Greek text set ("Gorog karakter"): never stored, it stays the
+    // texts shown (also through the activations that re-apply the stored
+    // language) until a language is chosen.
+    void SetGreek(bool on) { greek_ = on; }
+    bool Greek() const { return greek_; }
     // Voice slot edit boxes in slot order (1 identification .. 7 tamper).
     static const std::array<const char*, 7> kVoiceSlotEdits;
     bool SpecialCommandsMenu = false;  // "specfunc.txt" line 1 "KRVSTQ" or mode "quartzline"
@@ -96,14 +101,15 @@ public:
 
 private:
     void ApplyChosenLanguage();
-    // LanguageCode, the core's language, the ticked menu item, then
-    // OnApplyLanguage.
+    // LanguageCode, the ticked menu item, the core's language, then
+    // OnApplyLanguage (the Greek set instead of the code while it is on).
     void ApplyLanguage(int code);
 
     std::string registryKey_;
     std::string productText_;
     ControlSet controls_;
     CoreTimer languageTimer_{"language", 300, false};
+    bool greek_ = false;
 };
 
 }  // namespace morvane

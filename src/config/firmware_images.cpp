@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/language.h"
 #include "foundation/text_io.h"
 
 namespace morvane {
@@ -210,7 +211,12 @@ FirmwareImage LoadFirmwareSlot(int slot, const std::vector<std::string>& folders
     FirmwareImage img;
     std::string where;
     for (const std::string& f : folders) where += (where.empty() ? "" : ", ") + f;
-    img.message = "Firmware image " + name + " not found (looked in " + (where.empty() ? "no folder" : where) + ")";
+    // In the user's language: the window and the command-line tool show it as it is.
+    std::string text = Tr("FirmwareTexts|ImageNotFound", "Firmware image %1 not found (looked in %2)");
+    if (where.empty()) where = Tr("FirmwareTexts|NoFolder", "no folder");
+    for (const auto& [mark, value] : {std::pair<const char*, const std::string&>{"%1", name}, {"%2", where}})
+        if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+    img.message = text;
     return img;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/language.h"
 #include "foundation/strings.h"
 #include "foundation/settings_values.h"
 #include "config/cid_defaults.h"
@@ -92,9 +93,9 @@ bool PageHasRecipientLists(const std::string& caption) {
 }
 
 bool MayCloseConfigurator(int txCel, bool confirmOff, View& view) {
-    if (txCel != 0) return view.Confirm(kBusyExitQuestion);
+    if (txCel != 0) return view.Confirm(MessageText(Msg::QuitWhileBusy));
     if (confirmOff) return true;
-    return view.Confirm(kExitQuestion);
+    return view.Confirm(MessageText(Msg::ExitQuestion));
 }
 
 // ---------------------------------------------------------------- page rules
@@ -107,7 +108,7 @@ void PageRules::PageShown(const std::string& caption) {
 }
 
 void PageRules::PageLeft(const std::string& caption) {
-    if (caption == "Egyéb" && CharCount(model_.Text("Edit1")) != 4) view_.Message(kSecurityPinText);
+    if (caption == "Egyéb" && CharCount(model_.Text("Edit1")) != 4) view_.Message(MessageText(Msg::SecurityPinMismatch));
 }
 
 void PageRules::RefreshRecipientLists(bool egyeb) {
@@ -238,7 +239,7 @@ bool PageRules::SmsTextChanged(const std::string& key) {
     if (inspected.empty() || AccentWarningShown || !model_.Has(inspected)) return false;
     const std::string& text = model_.Text(inspected);
     if (text.empty() || !EndsWithAccent(text)) return false;
-    view_.Message(kAccentWarningText);
+    view_.Message(MessageText(Msg::EnglishLettersOnly));
     AccentWarningShown = true;
     return true;
 }

@@ -31,12 +31,9 @@ inline constexpr uint32_t kSelectedButtonColor = Rgb(69, 184, 95);
 inline constexpr uint32_t kHoverButtonColor = Rgb(192, 220, 192);
 inline constexpr uint32_t kNormalButtonColor = kNoColor;
 
-// Texts the rules show or ask.
-inline constexpr const char* kAccentWarningText =
-    "Kérem, ne használjon ékezetes karaktereket, mert rosszul jelenhetnek meg a telefonon!";
-inline constexpr const char* kSecurityPinText = "Biztonsági kód nem megfelelő";
-inline constexpr const char* kBusyExitQuestion = "Művelet van folyamatban, biztosan ki akar lépni?!";
-inline constexpr const char* kExitQuestion = "Biztosan ki akar lépni?";
+// Texts the rules show or ask. The accent warning, the security code
+// warning and the exit questions are message slots in the user's language
+// (Msg::EnglishLettersOnly, SecurityPinMismatch, QuitWhileBusy, ExitQuestion).
 inline constexpr const char* kPcCodeTitle = "Security PC Code";
 inline constexpr const char* kPcCodeOldPrompt = "Please give me Security PC OLD code";
 inline constexpr const char* kPcCodeNewPrompt = "Please give me Security PC NEW code";

@@ -656,7 +656,7 @@ bool PrepareFullWrite(SettingsModel& m, const CodecContext& ctx, View& view, std
     m.SetChecked("CheckEgyeb5", false);
     m.SetChecked("CheckBox11", m.Mask("SMSst11") != 0);
     m.ApplyDependencies(ctx.deviceType);
-    if (!ctx.advancedMode && !ctx.confirmOff && !view.Confirm(kSendQuestion)) return false;
+    if (!ctx.advancedMode && !ctx.confirmOff && !view.Confirm(MessageText(Msg::SendQuestion))) return false;
     if (ctx.deviceType == 'Q') {
         for (const auto& [from, to] : {std::pair{1, 2}, std::pair{3, 4}}) {
             for (const char* base : {"APNNAME", "KULCS"}) {

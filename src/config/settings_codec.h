@@ -98,8 +98,8 @@ std::optional<ImageProblem> FirstOutOfRange(const ConfigImage& image);
 std::optional<ImageProblem> OtherTypeProblem(const ConfigImage& image, int deviceType);
 
 // The preparation of "Elküldés" before encoding. Returns false when the user
-// answers No to the question; statusText receives "Data sending in progress...".
-inline constexpr const char* kSendQuestion = "Biztosan el akarja küldeni az adatokat?";
+// answers No to the question (Msg::SendQuestion, in the user's language);
+// statusText receives "Data sending in progress...".
 bool PrepareFullWrite(SettingsModel& model, const CodecContext& ctx, View& view, std::string* statusText = nullptr);
 
 }  // namespace morvane

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "foundation/language.h"
+
 namespace morvane {
 
 void DeviceCommands::Step(int txCel) {
@@ -73,7 +75,7 @@ bool DeviceCommands::Frame(int txCel, const uint8_t* f) {
         if (answer && f[2] == engine_.TxBuffer()[2]) {
             engine_.ClearReceive();
             engine_.SetTxCel(0);
-            engine_.SetStatus("GSM check");
+            engine_.SetStatus(MessageText(Msg::GsmCheck));
         }
         return true;
     default:

@@ -18,6 +18,7 @@
 #include "config/page_shaping.h"
 #include "config/settings_codec.h"
 #include "devsim/devsim.h"
+#include "foundation/language.h"
 #include "foundation/settings_store.h"
 #include "foundation/startup.h"
 #include "foundation/view.h"
@@ -95,7 +96,7 @@ TEST(ConfiguratorSessionTest, StartWithDefaultsAsksBeforeSendingAndLoadsTheTable
         h.session.Link().Identify().StartIdentity();
         h.RunToIdle();
         ASSERT_EQ(h.view.questions.size(), 1u);
-        EXPECT_EQ(h.view.questions[0], kSendQuestion);
+        EXPECT_EQ(h.view.questions[0], MessageText(Msg::SendQuestion));
         EXPECT_EQ(h.Wrote(), yes);
         EXPECT_EQ(h.session.Form().StartAction, Configurator::kStartUsed);
         EXPECT_EQ(loaded, 1);

@@ -45,7 +45,7 @@ struct FirmwareFixture {
     std::vector<Connection> conns;
 };
 
-devsim::Options Device(int type, int version) {
+devsim::Options FirmwareDevice(int type, int version) {
     devsim::Options o;
     o.typeCode = type;
     o.version = version;
@@ -54,7 +54,7 @@ devsim::Options Device(int type, int version) {
 }
 
 TEST(FirmwareWindowCore, IdentificationFillsTheLabelsAndAMissingImageSendsNothing) {
-    FirmwareFixture f(Device('H', 93));
+    FirmwareFixture f(FirmwareDevice('H', 93));
     f.core.OpenFirmwareDownload();
     EXPECT_TRUE(f.visible);
     EXPECT_EQ(f.Text(fwctl::Start), "Download Start (9.5.10) 9.5.10");
@@ -62,7 +62,7 @@ TEST(FirmwareWindowCore, IdentificationFillsTheLabelsAndAMissingImageSendsNothin
     f.m.RunToIdle();
     EXPECT_EQ(f.Text(fwctl::Processor), "Processor: J10/ Tarvex GSM");
     EXPECT_EQ(f.Text(fwctl::Firmware), "Firmware: 93");
-    EXPECT_EQ(f.Text(fwctl::Hardware), "Hardver: 72");
+    EXPECT_EQ(f.Text(fwctl::Hardware), "Hardware: 72");  // in the user's language (English here)
     EXPECT_EQ(f.Text(fwctl::Boot), "Boot: 3");
     EXPECT_TRUE(f.core.Controls()[fwctl::Start].enabled);
     EXPECT_FALSE(f.core.Controls()[fwctl::NoNew].visible);
@@ -76,7 +76,7 @@ TEST(FirmwareWindowCore, IdentificationFillsTheLabelsAndAMissingImageSendsNothin
 }
 
 TEST(FirmwareWindowCore, NoNewerImageDisablesTheButtonButTheOldFirmwareItemStillDownloads) {
-    FirmwareFixture f(Device('I', 92));  // the Zelbrin image is 9.1
+    FirmwareFixture f(FirmwareDevice('I', 92));  // the Zelbrin image is 9.1
     f.PutImage(3, 0x5A);
     f.core.OpenFirmwareDownload();
     f.m.RunToIdle();
@@ -92,7 +92,7 @@ TEST(FirmwareWindowCore, NoNewerImageDisablesTheButtonButTheOldFirmwareItemStill
 TEST(FirmwareWindowCore, TheChainEndsWithTheIdentityAndClosesOrHandsOverToTheVoiceMenu) {
     for (const bool voiceOff : {true, false}) {
         SCOPED_TRACE(voiceOff ? "voice menu download disabled" : "voice menu after the firmware");
-        FirmwareFixture f(Device('H', 93));
+        FirmwareFixture f(FirmwareDevice('H', 93));
         f.PutImage(1, 0x11);
         // An 8 kHz 8-bit mono WAV file of 600 samples.
         const std::string header("RIFF\x7C\x02\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0"
@@ -145,7 +145,7 @@ TEST(FirmwareWindowCore, ADeviceThatStopsAcknowledgingGetsNoFpgaStart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        devsim::Options o = Device('H', c.version);
+        devsim::Options o = FirmwareDevice('H', c.version);
         o.silentAfter = 12;
         FirmwareFixture f(o);
         f.PutImage(c.slot, 0x11);
@@ -179,7 +179,7 @@ TEST(FirmwareWindowCore, EveryOpeningStartsFromADeviceNotIdentified) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        FirmwareFixture f(Device(c.type, c.version));
+        FirmwareFixture f(FirmwareDevice(c.type, c.version));
         f.PutImage(c.slot, 0x5A);
         f.core.OpenFirmwareDownload();
         const std::string caption = f.Text(fwctl::Start);
@@ -207,7 +207,7 @@ TEST(FirmwareWindowCore, EveryOpeningStartsFromADeviceNotIdentified) {
 }
 
 TEST(FirmwareWindowCore, FpgaEntriesRepeatTheStartWithTheirVariant) {
-    FirmwareFixture f(Device('H', 93));
+    FirmwareFixture f(FirmwareDevice('H', 93));
     f.core.FpgaOstrel();
     EXPECT_TRUE(f.visible);
     f.m.RunToIdle(200000);

@@ -9,6 +9,7 @@
 
 #include "config/firmware_images.h"
 #include "config/sound_uploads.h"
+#include "foundation/language.h"
 #include "support/test_support.h"
 
 namespace morvane {
@@ -164,6 +165,15 @@ TEST(FirmwareImageText, SlotsAndRefusals) {
     img = LoadFirmwareSlot(5, {dir.Path()});
     EXPECT_FALSE(img.ok);
     EXPECT_NE(img.message.find("slot5.hex not found"), std::string::npos) << img.message;
+    // In the user's language, with the file and the folders filled in.
+    SetCurrentLanguage(2);
+    img = LoadFirmwareSlot(5, {dir.Path()});
+    SetCurrentLanguage(kLanguageEnglish);
+    std::string german = TrIn(2, "FirmwareTexts|ImageNotFound", "");
+    ASSERT_NE(german.find("%2"), std::string::npos);
+    german.replace(german.find("%2"), 2, dir.Path());
+    german.replace(german.find("%1"), 2, "slot5.hex");
+    EXPECT_EQ(img.message, german);
 }
 
 std::string Wav8k(size_t n, size_t extraHeader = 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/configurator.h"
+#include "foundation/language.h"
 #include "foundation/settings_values.h"
 #include "foundation/view.h"
 #include "config/config_image.h"
@@ -97,7 +98,8 @@ TEST_F(PageRulesTest, AccentWarningOncePerPageShow) {
         view.messages.clear();
         model.SetText(s.textKey, s.text);
         rules.ControlChanged(s.changed);
-        EXPECT_EQ(view.messages, s.warns ? std::vector<std::string>{kAccentWarningText} : std::vector<std::string>{});
+        EXPECT_EQ(view.messages, s.warns ? std::vector<std::string>{MessageText(Msg::EnglishLettersOnly)}
+                                         : std::vector<std::string>{});
         EXPECT_EQ(model.Text(s.textKey), s.text);  // the text stays as typed
     }
 }
@@ -258,7 +260,7 @@ TEST_F(PageRulesTest, OtherPageChecksAndSmallEdits) {
         rules.PageLeft("Egyéb");
         EXPECT_EQ(view.messages.size(), c.warns ? 1u : 0u) << c.code;
         if (c.warns) {
-            EXPECT_EQ(view.messages[0], kSecurityPinText);
+            EXPECT_EQ(view.messages[0], MessageText(Msg::SecurityPinMismatch));
         }
     }
     view.messages.clear();
@@ -293,26 +295,30 @@ TEST_F(PageRulesTest, EndpointPresetAndMemoryLoad) {
     EXPECT_EQ(model.Cid.events[46].code, "E381");
 }
 
+// The questions are the user's language's (German here).
 TEST_F(PageRulesTest, ExitQuestion) {
     struct Case {
         int txCel;
         bool confirmOff, answer, closes;
-        const char* asked;  // null: nothing asked
+        std::optional<Msg> asked;  // none: nothing asked
     };
     const Case cases[] = {
-        {0, false, true, true, kExitQuestion},
-        {0, false, false, false, kExitQuestion},
-        {0, true, false, true, nullptr},
-        {115, true, false, false, kBusyExitQuestion},  // asked even with confirmations off
-        {115, false, true, true, kBusyExitQuestion},
+        {0, false, true, true, Msg::ExitQuestion},
+        {0, false, false, false, Msg::ExitQuestion},
+        {0, true, false, true, std::nullopt},
+        {115, true, false, false, Msg::QuitWhileBusy},  // asked even with confirmations off
+        {115, false, true, true, Msg::QuitWhileBusy},
     };
+    SetCurrentLanguage(2);
     for (const Case& c : cases) {
         view.questions.clear();
         view.answer = c.answer;
         form.ConfirmOff = c.confirmOff;
         EXPECT_EQ(rules.MayClose(c.txCel), c.closes) << c.txCel << c.confirmOff;
-        EXPECT_EQ(view.questions, c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
+        EXPECT_EQ(view.questions,
+                  c.asked ? std::vector<std::string>{MessageIn(2, *c.asked)} : std::vector<std::string>{});
     }
+    SetCurrentLanguage(kLanguageEnglish);
 }
 
 TEST_F(PageRulesTest, PcCodePrompts) {

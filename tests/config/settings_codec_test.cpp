@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/language.h"
 #include "foundation/view.h"
 #include "config/memory_map.h"
 
 namespace morvane {
 namespace {
 
-std::vector<uint8_t> Bytes(const ConfigImage& img, uint32_t off, size_t n) {
+std::vector<uint8_t> CodecBytes(const ConfigImage& img, uint32_t off, size_t n) {
     return std::vector<uint8_t>(img.Data() + off, img.Data() + off + n);
 }
 
@@ -37,25 +38,25 @@ TEST(SettingsCodecTest, DesignTimeImage) {
     EXPECT_EQ(img[83], 255);
     EXPECT_EQ(img[122] & 0x0C, 0x08);  // bit 3 always set, bit 2 always clear
     EXPECT_EQ(img[52], 1);
-    EXPECT_EQ(Bytes(img, 0, 4), (std::vector<uint8_t>{'5', '3', '8', '2'}));
-    EXPECT_EQ(Bytes(img, 8, 4), (std::vector<uint8_t>{1, 0, 0, 0x04}));  // input 1: type 1, siren
+    EXPECT_EQ(CodecBytes(img, 0, 4), (std::vector<uint8_t>{'5', '3', '8', '2'}));
+    EXPECT_EQ(CodecBytes(img, 8, 4), (std::vector<uint8_t>{1, 0, 0, 0x04}));  // input 1: type 1, siren
     // OUT1 "Élesítés a kimeneten" with call and caller-id boxes; OUT2 MONO.
-    EXPECT_EQ(Bytes(img, 64, 6), (std::vector<uint8_t>{0x14, 0, 3, 0x08, 0, 3}));
-    EXPECT_EQ(Bytes(img, 136, 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+    EXPECT_EQ(CodecBytes(img, 64, 6), (std::vector<uint8_t>{0x14, 0, 3, 0x08, 0, 3}));
+    EXPECT_EQ(CodecBytes(img, 136, 4), (std::vector<uint8_t>{255, 255, 255, 255}));
     EXPECT_EQ(img[70], 0);  // heartbeat off
-    EXPECT_EQ(Bytes(img, 71, 3), (std::vector<uint8_t>{'1', '2', 1}));
-    EXPECT_EQ(Bytes(img, 256, 1), (std::vector<uint8_t>{0xFF}));
-    EXPECT_EQ(Bytes(img, 384, 11), (std::vector<uint8_t>{'T', 'a', 'r', 'v', 'e', 'x', ' ', 'G', 'S', 'M', 0xFF}));
-    EXPECT_EQ(Bytes(img, 400, 7), mm::kTransportHead);
-    EXPECT_EQ(Bytes(img, 407, 6), (std::vector<uint8_t>{'E', 'd', 'i', 't', '1', '1'}));
-    EXPECT_EQ(Bytes(img, 413, 10), mm::kTransportTail);
-    EXPECT_EQ(Bytes(img, 1408, 4), (std::vector<uint8_t>{8, 0, 16, 5}));
-    EXPECT_EQ(Bytes(img, 1792, 14), (std::vector<uint8_t>{2, 2, 240, 10, 240, 1, 0x40, 0x38, 0x40, 0x38, 120, 255,
+    EXPECT_EQ(CodecBytes(img, 71, 3), (std::vector<uint8_t>{'1', '2', 1}));
+    EXPECT_EQ(CodecBytes(img, 256, 1), (std::vector<uint8_t>{0xFF}));
+    EXPECT_EQ(CodecBytes(img, 384, 11), (std::vector<uint8_t>{'T', 'a', 'r', 'v', 'e', 'x', ' ', 'G', 'S', 'M', 0xFF}));
+    EXPECT_EQ(CodecBytes(img, 400, 7), mm::kTransportHead);
+    EXPECT_EQ(CodecBytes(img, 407, 6), (std::vector<uint8_t>{'E', 'd', 'i', 't', '1', '1'}));
+    EXPECT_EQ(CodecBytes(img, 413, 10), mm::kTransportTail);
+    EXPECT_EQ(CodecBytes(img, 1408, 4), (std::vector<uint8_t>{8, 0, 16, 5}));
+    EXPECT_EQ(CodecBytes(img, 1792, 14), (std::vector<uint8_t>{2, 2, 240, 10, 240, 1, 0x40, 0x38, 0x40, 0x38, 120, 255,
                                                           255, 1}));
     EXPECT_EQ(img[mm::ServerOffset(0) + mm::kSrvDns1], 0xFF);       // "AUTO"
     EXPECT_EQ(img[mm::ServerOffset(0) + mm::kSrvProtocol], 255);    // no choice
     EXPECT_EQ(img[mm::ServerOffset(0) + mm::kSrvTcp], 1);
-    EXPECT_EQ(Bytes(img, 1248, 1), (std::vector<uint8_t>{0xFF}));
+    EXPECT_EQ(CodecBytes(img, 1248, 1), (std::vector<uint8_t>{0xFF}));
 }
 
 TEST(SettingsCodecTest, PhoneNumbersAndMasks) {
@@ -69,7 +70,7 @@ TEST(SettingsCodecTest, PhoneNumbersAndMasks) {
     ConfigImage img;
     img[256 + 32] = 0x55;
     EncodeSettings(m, img, Ctx());
-    EXPECT_EQ(Bytes(img, 256, 13), (std::vector<uint8_t>{'+', '3', '6', '3', '0', '1', '2', '3', '4', '5', '6', '7',
+    EXPECT_EQ(CodecBytes(img, 256, 13), (std::vector<uint8_t>{'+', '3', '6', '3', '0', '1', '2', '3', '4', '5', '6', '7',
                                                          0xFF}));
     EXPECT_EQ(img[272 + 15], '6');
     EXPECT_EQ(img[288], 0xFF);  // number 3 is blank and stores its own terminator
@@ -92,10 +93,10 @@ TEST(SettingsCodecTest, OutputsAndTimes) {
     m.SetOutputType(4, 3, 'H');  // "GSM hiba"
     ConfigImage img;
     EncodeSettings(m, img, Ctx());
-    EXPECT_EQ(Bytes(img, 64, 3), (std::vector<uint8_t>{0x04, 0x01, 0x2C}));
-    EXPECT_EQ(Bytes(img, 67, 3), (std::vector<uint8_t>{0, 0x02, 0xBC}));
-    EXPECT_EQ(Bytes(img, 124, 1), (std::vector<uint8_t>{0x0B}));
-    EXPECT_EQ(Bytes(img, 136, 4), (std::vector<uint8_t>{255, 3, 255, 1}));
+    EXPECT_EQ(CodecBytes(img, 64, 3), (std::vector<uint8_t>{0x04, 0x01, 0x2C}));
+    EXPECT_EQ(CodecBytes(img, 67, 3), (std::vector<uint8_t>{0, 0x02, 0xBC}));
+    EXPECT_EQ(CodecBytes(img, 124, 1), (std::vector<uint8_t>{0x0B}));
+    EXPECT_EQ(CodecBytes(img, 136, 4), (std::vector<uint8_t>{255, 3, 255, 1}));
 
     SettingsModel d;
     DecodeSettings(img, d, Ctx());
@@ -131,12 +132,12 @@ TEST(SettingsCodecTest, HeartbeatOpeningClosingAndOptions) {
     m.SetValue("GPSstampALL", 1);
     ConfigImage img;
     EncodeSettings(m, img, Ctx('H'));
-    EXPECT_EQ(Bytes(img, 70, 4), (std::vector<uint8_t>{3, '0', '9', 0}));  // 255 + 1 modulo 256
+    EXPECT_EQ(CodecBytes(img, 70, 4), (std::vector<uint8_t>{3, '0', '9', 0}));  // 255 + 1 modulo 256
     EXPECT_EQ(img[120], 128);  // 0 o'clock, distinct from off
     EXPECT_EQ(img[121], 0);
     EXPECT_EQ(img[81] & 0x10, 0);  // CheckBox16 reset for 'H'
     EXPECT_EQ(img[133], 255);
-    EXPECT_EQ(Bytes(img, 131, 2), (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(CodecBytes(img, 131, 2), (std::vector<uint8_t>{0, 0}));
 
     SettingsModel d;
     DecodeSettings(img, d, Ctx('H'));
@@ -205,13 +206,13 @@ TEST(SettingsCodecTest, EndpointCommandsAndServerRecords) {
     m.SetText("IPPORT2", "5350099");
     ConfigImage img;
     EncodeSettings(m, img, Ctx());
-    EXPECT_EQ(Bytes(img, 640, 12),
+    EXPECT_EQ(CodecBytes(img, 640, 12),
               (std::vector<uint8_t>{0x22, 'a', 'b', 'c', 0x22, 0x2C, 0x22, 0x22, 0x2C, 0x22, 0x22, 0xFF}));
     const uint32_t s = mm::ServerOffset(1);
-    EXPECT_EQ(Bytes(img, s, 9), (std::vector<uint8_t>{'i', 'n', 't', 'e', 'r', 'n', 'e', 't', 0xFF}));
-    EXPECT_EQ(Bytes(img, s + 0x80, 8), (std::vector<uint8_t>{'8', '.', '8', '.', '8', '.', '8', 0xFF}));
+    EXPECT_EQ(CodecBytes(img, s, 9), (std::vector<uint8_t>{'i', 'n', 't', 'e', 'r', 'n', 'e', 't', 0xFF}));
+    EXPECT_EQ(CodecBytes(img, s + 0x80, 8), (std::vector<uint8_t>{'8', '.', '8', '.', '8', '.', '8', 0xFF}));
     EXPECT_EQ(img[s + 0xA0], 0xFF);
-    EXPECT_EQ(Bytes(img, s + 0xF0, 9), (std::vector<uint8_t>{'5', '3', '5', '0', '0', 2, 0, 0, 1}));
+    EXPECT_EQ(CodecBytes(img, s + 0xF0, 9), (std::vector<uint8_t>{'5', '3', '5', '0', '0', 2, 0, 0, 1}));
 
     SettingsModel d;
     DecodeSettings(img, d, Ctx());
@@ -270,9 +271,11 @@ TEST(SettingsCodecTest, PrepareFullWrite) {
     m.SetValue("ComboBox16", 9);
     RecordingView view;
     CodecContext c = Ctx('Q');
+    SetCurrentLanguage(2);  // the question is asked in the user's language
     EXPECT_FALSE(PrepareFullWrite(m, c, view));
+    SetCurrentLanguage(kLanguageEnglish);
     ASSERT_EQ(view.questions.size(), 1u);
-    EXPECT_EQ(view.questions[0], kSendQuestion);
+    EXPECT_EQ(view.questions[0], MessageIn(2, Msg::SendQuestion));
     EXPECT_FALSE(m.Checked("CheckEgyeb5"));
     EXPECT_TRUE(m.Checked("CheckBox11"));
     EXPECT_EQ(m.Value("PROT2"), -1);  // nothing copied after No

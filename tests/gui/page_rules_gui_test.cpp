@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/configurator_session.h"
+#include "foundation/language.h"
 #include "gui/configurator/configurator_window.h"
 #include "gui/host/qt_host.h"
 #include "config/config_image.h"
@@ -172,7 +173,7 @@ TEST_F(PageRulesGui, ClosingDuringATransferAsksFirst) {
     view_.confirmAnswer = false;
     EXPECT_FALSE(window_->close());
     ASSERT_EQ(view_.questions.size(), 1u);
-    EXPECT_EQ(view_.questions[0], kBusyExitQuestion);
+    EXPECT_EQ(view_.questions[0], MessageText(Msg::QuitWhileBusy));
     EXPECT_TRUE(window_->isVisible());
 
     view_.confirmAnswer = true;

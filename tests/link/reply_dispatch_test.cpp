@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/configurator.h"
+#include "foundation/language.h"
 #include "foundation/view.h"
 #include "config/config_image.h"
 #include "devsim/devsim.h"
@@ -551,15 +552,28 @@ TEST(ReplyDispatchTest, ModuleInformationChainFillsEveryField) {
 
 TEST(ReplyDispatchTest, ImeiQueryShowsTheNumber) {
     Harness h;
-    h.link.Engine().SetLinkOpen(true);
     std::vector<std::string> imei;  // the typed result
     Connection read = h.link.Identify().ImeiRead().Connect([&imei](const std::string& d) { imei.push_back(d); });
+    h.link.Engine().SetLinkOpen(true);
     h.link.Identify().StartImei();
     h.RunToIdle();
     EXPECT_EQ(h.Requests(), (std::vector<std::string>{"00 FD 00 00 03 FC", "AT\r", "AT+CGSN\r"}));
     EXPECT_EQ(h.view.messages, (std::vector<std::string>{"IMEI number:356938035643809"}));
-    EXPECT_EQ(h.link.Engine().RxCount(), 0);
     EXPECT_EQ(imei, std::vector<std::string>{"356938035643809"});
+    EXPECT_EQ(h.link.Engine().RxCount(), 0);
+}
+
+// The chip erase ends, once the device answers again, with "GSM check" in
+// the user's language.
+TEST(ReplyDispatchTest, ChipEraseEndsWithTheGsmCheckInTheUsersLanguage) {
+    SetCurrentLanguage(2);
+    Harness h;
+    h.link.Engine().SetLinkOpen(true);
+    h.link.Commands().Start(DeviceCommands::kEraseChip, true);
+    h.RunToIdle();
+    SetCurrentLanguage(kLanguageEnglish);
+    EXPECT_EQ(h.link.TxCel(), 0);
+    EXPECT_EQ(h.form.StatusPanels[3], MessageIn(2, Msg::GsmCheck));
 }
 
 // Modem mode: the device's acknowledgement and the module's "OK" only move
@@ -607,6 +621,8 @@ TEST(ReplyDispatchTest, LteSwitching) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         Harness h;
+        std::optional<bool> taken;  // the command's typed end
+        Connection done = h.link.Gsm().LteDone().Connect([&taken](bool ok) { taken = ok; });
         const int state = c.enable ? 710 : 700;
         std::vector<std::string> expect;
         if (!c.answer) {
@@ -621,8 +637,6 @@ TEST(ReplyDispatchTest, LteSwitching) {
             h.link.Engine().SetTxCel(state);
             h.link.Engine().SequencerStep();
             h.Feed(Bytes(c.answer, c.answer + 14));  // 14 bytes decide nothing yet
-        std::optional<bool> taken;  // the command's typed end
-        Connection done = h.link.Gsm().LteDone().Connect([&taken](bool ok) { taken = ok; });
             EXPECT_EQ(h.link.TxCel(), state);
             h.Feed(Bytes(c.answer + 14, c.answer + std::strlen(c.answer)));
             EXPECT_EQ(h.link.TxCel(), state + 2);
@@ -632,6 +646,7 @@ TEST(ReplyDispatchTest, LteSwitching) {
         expect.insert(expect.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(h.Requests(), expect);
         EXPECT_EQ(h.view.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(taken, std::optional<bool>(c.answer == nullptr));
         EXPECT_TRUE(h.form.Controls()[linkctl::Window].enabled);
     }
 }
@@ -646,7 +661,6 @@ TEST(ReplyDispatchTest, IncompleteOrForeignModuleAnswersWait) {
         {320, "AT+CGS", modinfo::Imei, nullptr},  // six bytes are no frame here
         {320, "AT+CGSN\r\r\n35693803564380", modinfo::Imei, nullptr},
         {320, "xAT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n", modinfo::Imei, nullptr},  // keyword off by one
-        EXPECT_EQ(taken, std::optional<bool>(c.answer == nullptr));
         {320, "AT+CGSN\r\r\n356938035643809\r\n\r\nOK\r\n", modinfo::Imei, "356938035643809"},
         // 40 bytes are too few; 41 with a CR at offset 30 give offsets 10..29.
         {321, "AT+CGMR\r\r\nRevision:1418B05MVR2\r\n\r\nOK\r\nxx", modinfo::Software, nullptr},

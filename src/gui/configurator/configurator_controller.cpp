@@ -97,7 +97,7 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
     connect(&window_, &ConfiguratorWindow::SaveToFileRequested, this, [this] {
         const std::string path =
             AskSavePath ? AskSavePath()
-                        : QFileDialog::getSaveFileName(&window_, QString::fromUtf8("Mentés fájlba"),
+                        : QFileDialog::getSaveFileName(&window_, Q(ItemText("Mentés fájlba")),
                                                        Q(session_.StartDirectory()), QStringLiteral("Save File (*.dat)"))
                               .toStdString();
         if (!path.empty()) SaveToFile(path);
@@ -105,7 +105,7 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
     connect(&window_, &ConfiguratorWindow::OpenFromFileRequested, this, [this] {
         const std::string path =
             AskOpenPath ? AskOpenPath()
-                        : QFileDialog::getOpenFileName(&window_, QString::fromUtf8("Megnyitás fájlból"),
+                        : QFileDialog::getOpenFileName(&window_, Q(ItemText("Megnyitás fájlból")),
                                                        Q(session_.StartDirectory()),
                                                        QStringLiteral("Save File (*.dat);;All (*)"))
                               .toStdString();
@@ -136,10 +136,13 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
             session_.Form().LanguageTimer().Fire();
         }
     });
+            // It stays through the activations that follow a dialog.
+            session_.Form().SetGreek(true);
 
     // The "RX" lamp counts its ticks down every 10 ms.
     lamp_->setInterval(10);
     connect(lamp_, &QTimer::timeout, this, &ConfiguratorController::LampTick);
+        session_.Form().SetGreek(false);
     window_.installEventFilter(this);
     if (window_.isVisible()) lamp_->start();
 }
@@ -253,7 +256,7 @@ bool ConfiguratorController::Send() {
 void ConfiguratorController::SaveToFile(const std::string& path) {
     const FileResult r = session_.SaveFile(path);
     if (!r.ok) {
-        ShowError("Mentés fájlba", r.error);
+        ShowError(ItemText("Mentés fájlba"), r.error);
         return;
     }
     ShowPages();  // empty customer texts became " "
@@ -263,7 +266,7 @@ void ConfiguratorController::OpenFromFile(const std::string& path) {
     // A device that told its own version decides the transfer form.
     const FileResult r = session_.LoadFile(path, !identified_);
     if (!r.ok) {
-        ShowError("Megnyitás fájlból", r.error);
+        ShowError(ItemText("Megnyitás fájlból"), r.error);
         return;
     }
     ShowPages();
@@ -272,12 +275,12 @@ void ConfiguratorController::OpenFromFile(const std::string& path) {
 
 void ConfiguratorController::ExportMemory() {
     const FileResult r = session_.ExportMemory();
-    if (!r.ok) ShowError("Export memory", r.error);
+    if (!r.ok) ShowError(ItemText("Export memory"), r.error);
 }
 
 void ConfiguratorController::SaveOwnProfile() {
     const FileResult r = profile_.Save(session_.Image());
-    if (!r.ok) ShowError("Saját Profil", r.error);
+    if (!r.ok) ShowError(ItemText("Saját Profil"), r.error);
 }
 
 void ConfiguratorController::SetTiltas(bool ticked) {
@@ -300,6 +303,19 @@ void ConfiguratorController::OnMenu(const QString& caption) {
     const std::string c = caption.toStdString();
     if (c == "Alap ContactID kódok betöltése") {
         if (cidPage_) cidPage_->LoadDefaultEvents();
+// A menu item as it reads now, in the user's language: the title of the
+// dialog it opens and the prefix of its error messages.
+std::string ConfiguratorController::ItemText(const std::string& menuCaption) const {
+    const QAction* item = window_.MenuAction(menuCaption);
+    return item ? S(item->text()) : menuCaption;
+}
+
+// The same for a button.
+std::string ConfiguratorController::ButtonText(const char* name) const {
+    const auto* button = window_.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    return button ? S(button->text()) : std::string(name);
+}
+
     } else if (c == "Sablon Betöltése") {
         if (cidPage_) cidPage_->LoadDefaultZones();
     } else if (c == "Mentés") {
@@ -335,7 +351,9 @@ bool ConfiguratorController::ServiceMenu(const std::string& c) {
     } else if (c == "SIM PIN kód kikapcsolása") {
         s.SimPinOff();
     } else if (c == "SMS test") {
-        s.SmsTest(c);
+        // Titled as the item reads in the user's language.
+        const QAction* item = window_.MenuAction(c);
+        s.SmsTest(item ? S(item->text()) : c);
     } else if (c == "Adathívás test") {
         s.DataCallTest();
     } else if (c == "Voice hívás test") {
@@ -489,16 +507,19 @@ void ConfiguratorController::ShowPhonebook() {
 
 // ---------------------------------------------------------------- commands and list files
 
-ConfiguratorController::ListChoice ConfiguratorController::AskList(bool save) {
+ConfiguratorController::ListChoice ConfiguratorController::AskList(bool save, const char* button) {
     if (AskListPath) return AskListPath(save);
-    // The dialogs' filters: CSV first, ".sim" second.
-    const QString filters = save ? QStringLiteral(".csv (Excel) (*.csv);;SIM nevek (*.sim)")
-                                 : QStringLiteral(".csv (Excel) (*.csv);;SIM (*.sim)");
+    // The dialogs' filters: CSV first, ".sim" second; titled as the button reads.
+    const QString sim = QStringLiteral(" (*.sim)");
+    const QString filters =
+        QStringLiteral(".csv (Excel) (*.csv);;") +
+        (save ? Q(Tr("TQ7Form1|SimNamesFilter", "SIM nevek")) : QStringLiteral("SIM")) + sim;
     QString chosen;
     const QString dir = Q(session_.StartDirectory());
-    const QString path = save ? QFileDialog::getSaveFileName(&window_, QString::fromUtf8("Fájlba mentés"), dir, filters, &chosen)
-                              : QFileDialog::getOpenFileName(&window_, QString::fromUtf8("Fájlból betöltés"), dir, filters, &chosen);
-    return {path.toStdString(), chosen.startsWith(QStringLiteral("SIM")) ? 2 : 1};
+    const QString title = Q(ButtonText(button));
+    const QString path = save ? QFileDialog::getSaveFileName(&window_, title, dir, filters, &chosen)
+                              : QFileDialog::getOpenFileName(&window_, title, dir, filters, &chosen);
+    return {path.toStdString(), chosen.endsWith(sim) ? 2 : 1};
 }
 
 void ConfiguratorController::WireCommands() {
@@ -558,17 +579,17 @@ void ConfiguratorController::WireCommands() {
         ShowPhonebook();
     });
     onClick(QStringLiteral("SimSaveFile"), [this] {
-        const ListChoice c = AskList(true);
+        const ListChoice c = AskList(true, "ListSaveFile");
         if (c.path.empty()) return;
         const FileResult r = SavePhonebook(c.path, ListFormatOfFilter(c.filter), phonebook_);
-        if (!r.ok) ShowError("Fájlba mentés", r.error);
+        if (!r.ok) ShowError(ButtonText("ListSaveFile"), r.error);
     });
     onClick(QStringLiteral("SimLoadFile"), [this] {
-        const ListChoice c = AskList(false);
+        const ListChoice c = AskList(false, "ListLoadFile");
         if (c.path.empty()) return;
         const FileResult r = LoadPhonebook(c.path, ListFormatOfFilter(c.filter), phonebook_);
         if (!r.ok) {
-            ShowError("Fájlból betöltés", r.error);
+            ShowError(ButtonText("SimLoadFile"), r.error);
             return;
         }
         if (auto* table = window_.findChild<QTableWidget*>(QStringLiteral("SimGrid")))
@@ -579,19 +600,19 @@ void ConfiguratorController::WireCommands() {
 
     // Number list files.
     onClick(QStringLiteral("ListSaveFile"), [this] {
-        const ListChoice c = AskList(true);
+        const ListChoice c = AskList(true, "SimSaveFile");
         if (c.path.empty()) return;
         const FileResult r =
             SaveNumberList(c.path, ListFormatOfFilter(c.filter), session_.NumberList().Grid(), session_.Image());
-        if (!r.ok) ShowError("Fájlba mentés", r.error);
+        if (!r.ok) ShowError(ButtonText("SimSaveFile"), r.error);
     });
     onClick(QStringLiteral("ListLoadFile"), [this] {
-        const ListChoice c = AskList(false);
+        const ListChoice c = AskList(false, "SimLoadFile");
         if (c.path.empty()) return;
         const NumberListLoad r =
             LoadNumberList(c.path, ListFormatOfFilter(c.filter), session_.NumberList().Grid(), session_.Image());
         ShowNumberGrid();
-        if (!r.ok) ShowError("Fájlból betöltés", r.error);
+        if (!r.ok) ShowError(ButtonText("ListLoadFile"), r.error);
         else if (r.importError) view_.Message(ImportNumberErrorText);
     });
 }

@@ -96,11 +96,13 @@ private:
     void ShowPages();
     // The buttons of the service commands and the list files.
     void WireCommands();
-    ListChoice AskList(bool save);
+    ListChoice AskList(bool save, const char* button);
     void OnMenu(const QString& caption);
     void LampTick();
     void ShowError(const std::string& what, const std::string& reason);
     void WirePages();
+    std::string ItemText(const std::string& menuCaption) const;
+    std::string ButtonText(const char* name) const;
     void WireNumberList();
     // The phonebook progress bar from the session.
     void ShowPhonebookBar();

@@ -26,6 +26,7 @@
 #include "gui/configurator/configurator_controller.h"
 #include "gui/configurator/configurator_window.h"
 #include "gui/editors/editor_widgets.h"
+#include "gui/host/language_ui.h"
 #include "gui/host/qt_host.h"
 #include "gui/host/qt_text.h"
 
@@ -217,7 +218,9 @@ DoorWindow::DoorWindow(ConfiguratorSession& session, ConfiguratorController& con
     connect(log, &QPushButton::clicked, this, [this] { Menu("Naplo kiolvasása"); });
     connect(signal, &QPushButton::clicked, this, [this] { Menu("Térerő"); });
     connect(firmware, &QPushButton::clicked, this, [this] { Menu("Firmware Download"); });
-    connect(wiring, &QPushButton::clicked, this, [this] { QMessageBox::information(this, U("Bekötési rajz"), U(kWiring)); });
+    connect(wiring, &QPushButton::clicked, this, [this, wiring] {
+        QMessageBox::information(this, wiring->text(), WindowText(this, "WiringText", kWiring));
+    });
     connect(fileLoad, &QPushButton::clicked, this, [this] {
         emit configurator_.OpenFromFileRequested();
         RefreshAfterRead();

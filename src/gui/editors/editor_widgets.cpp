@@ -11,6 +11,7 @@
 #include <QSpinBox>
 
 #include "config/settings_model.h"
+#include "gui/host/language_ui.h"
 #include "gui/host/qt_text.h"
 
 namespace morvane {
@@ -74,11 +75,15 @@ void ModelBinder::ShowOne(QWidget* w, const std::string& key) {
     } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
         check->setChecked(c.value != 0);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        bool same = combo->count() == int(c.items.size());
-        for (int i = 0; same && i < combo->count(); ++i) same = combo->itemText(i) == Q(c.items[size_t(i)]);
+        // The model's items are the design texts: shown in the window's language.
+        QStringList items;
+        for (const std::string& item : c.items) items << Q(item);
+        items = ShownItems(combo, items);
+        bool same = combo->count() == items.size();
+        for (int i = 0; same && i < combo->count(); ++i) same = combo->itemText(i) == items[i];
         if (!same) {
             combo->clear();
-            for (const std::string& item : c.items) combo->addItem(Q(item));
+            combo->addItems(items);
         }
         combo->setCurrentIndex(c.value < combo->count() ? c.value : -1);
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {

@@ -1,6 +1,7 @@
 #include "gui/firmware/firmware_window.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 
 #include "app/firmware_window.h"
 #include "foundation/view.h"
+#include "gui/host/language_ui.h"
 #include "gui/host/qt_text.h"
 
 namespace morvane {
@@ -37,7 +39,10 @@ FirmwareWindow::FirmwareWindow(QWidget* parent) : QDialog(parent) {
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(18, 14, 18, 14);
+    // The design texts: the core writes them again (with the versions after
+    // "Download Start"), and the window shows them in its language.
     step_ = NamedLabel(this, fwctl::Step);
+    step_->setText(QStringLiteral("Firmware download memory and FPGA"));
     QFont bold = step_->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
@@ -56,6 +61,7 @@ FirmwareWindow::FirmwareWindow(QWidget* parent) : QDialog(parent) {
     col->addLayout(grid);
 
     auto* noNew = NamedLabel(this, fwctl::NoNew);
+    noNew->setText(QString::fromUtf8("Nincs elérhető új Firmware!"));
     noNew->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     noNew->setContextMenuPolicy(Qt::CustomContextMenu);
     col->addWidget(noNew);
@@ -67,18 +73,18 @@ FirmwareWindow::FirmwareWindow(QWidget* parent) : QDialog(parent) {
     progress_->setTextVisible(false);
     col->addWidget(progress_);
 
-    auto* voiceOff = new QCheckBox(this);
+    auto* voiceOff = new QCheckBox(QStringLiteral("Voice menu download disabled"), this);
     voiceOff->setObjectName(QString::fromLatin1(fwctl::VoiceOff));
     col->addWidget(voiceOff);
     col->addStretch(1);
 
     auto* row = new QHBoxLayout;
-    auto* start = new QPushButton(this);
+    auto* start = new QPushButton(QStringLiteral("Download Start"), this);
     start->setObjectName(QString::fromLatin1(fwctl::Start));
     start->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* voice = new QPushButton(this);
+    auto* voice = new QPushButton(QStringLiteral("Voice MENU"), this);
     voice->setObjectName(QString::fromLatin1(fwctl::VoiceMenu));
-    auto* exit = new QPushButton(this);
+    auto* exit = new QPushButton(QString::fromUtf8("Kilépés"), this);
     exit->setObjectName(QString::fromLatin1(fwctl::Exit));
     row->addWidget(start, 1);
     row->addWidget(voice);
@@ -92,31 +98,42 @@ FirmwareWindow::FirmwareWindow(QWidget* parent) : QDialog(parent) {
         connect(box, &QCheckBox::toggled, this, [this, box](bool on) { emit BoxToggled(box->objectName(), on); });
     connect(start, &QWidget::customContextMenuRequested, this, [this, start](const QPoint& at) {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("Format Event"), this, &FirmwareWindow::FormatEventChosen);
+        menu.addAction(WindowText(this, "FormatEvent", "Format Event"), this, &FirmwareWindow::FormatEventChosen);
         menu.exec(start->mapToGlobal(at));
     });
     connect(noNew, &QWidget::customContextMenuRequested, this, [this, noNew](const QPoint& at) {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("Download OLD firmware!"), this, &FirmwareWindow::OldFirmwareChosen);
-        menu.addAction(QStringLiteral("Erase Event"), this, &FirmwareWindow::EraseEventChosen);
+        menu.addAction(WindowText(this, "DownloadOld", "Download OLD firmware!"), this,
+                       &FirmwareWindow::OldFirmwareChosen);
+        menu.addAction(WindowText(this, "EraseEvent", "Erase Event"), this, &FirmwareWindow::EraseEventChosen);
         menu.exec(noNew->mapToGlobal(at));
     });
+    WindowTexts(this);  // the design texts are remembered before the core paints
 }
 
+// The core writes the design texts (with the versions after "Download
+// Start"); the window shows them in its language.
 void FirmwareWindow::Paint(const ControlSet& controls) {
+    painted_ = &controls;
     for (const auto& [name, state] : controls.All()) {
         QWidget* w = findChild<QWidget*>(Q(name));
         if (!w) continue;
-        if (auto* l = qobject_cast<QLabel*>(w)) l->setText(Q(state.text));
-        else if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(Q(state.text));
+        const QString text = ShownLead(w, Q(state.text));
+        if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+        else if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(text);
         else if (auto* c = qobject_cast<QCheckBox*>(w)) {
-            c->setText(Q(state.text));
+            c->setText(text);
             const QSignalBlocker block(c);
             c->setChecked(state.checked);
         }
         w->setEnabled(state.enabled);
         w->setVisible(state.visible);
     }
+}
+
+void FirmwareWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && painted_) Paint(*painted_);
 }
 
 void FirmwareWindow::SetProgress(int position, int max) {

@@ -43,12 +43,14 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
 private:
     QLabel* step_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    const ControlSet* painted_ = nullptr;  // shown again in a new language
 };
 
 }  // namespace morvane

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -17,11 +18,16 @@
 #include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
+#include <QAbstractAxis>
+#include <QAbstractSeries>
+#include <QChart>
+#include <QChartView>
 
 #include <functional>
 #include <set>
 
 #include "app/log_table.h"
+#include "app/log_windows.h"
 #include "foundation/catalogue.h"
 #include "foundation/language.h"
 #include "gui/host/qt_text.h"
@@ -32,6 +38,8 @@ namespace {
 
 constexpr const char* kDesign = "morvaneDesign";
 constexpr const char* kNoCatalogue = "morvaneNoCatalogue";
+constexpr const char* kDesignPlaceholder = "morvaneDesignPlaceholder";
+constexpr const char* kDesignToolTip = "morvaneDesignToolTip";
 
 bool HasLetter(const QString& s) {
     for (const QChar c : s)
@@ -112,7 +120,11 @@ void Walk(QWidget* window, const Visit& visit) {
         const QString name = w->objectName();
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             const QString d = Design(b, kDesign, b->text());
-            if (HasLetter(d)) visit(ctx(name), d, "button", b->text(), [b](const QString& t) { b->setText(t); });
+            if (HasLetter(d))
+                visit(ctx(name), d, "button", b->text(), [b](const QString& t) {
+                    if (!b->toolTip().isEmpty() && b->toolTip() == b->text()) b->setToolTip(t);
+                    b->setText(t);
+                });
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
             const QString d = Design(l, kDesign, l->text());
             if (HasLetter(d)) visit(ctx(name), d, "label", l->text(), [l](const QString& t) { l->setText(t); });
@@ -120,6 +132,10 @@ void Walk(QWidget* window, const Visit& visit) {
             const QString d = Design(g, kDesign, g->title());
             if (HasLetter(d)) visit(ctx(name), d, "group", g->title(), [g](const QString& t) { g->setTitle(t); });
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            const QString hint = Design(c, kDesignPlaceholder, c->placeholderText());
+            if (HasLetter(hint))
+                visit(ctx(name) + "#placeholder", hint, "placeholder", c->placeholderText(),
+                      [c](const QString& t) { c->setPlaceholderText(t); });
             QStringList now;
             for (int i = 0; i < c->count(); ++i) now << c->itemText(i);
             const QStringList d = DesignList(c, now);
@@ -153,6 +169,28 @@ void Walk(QWidget* window, const Visit& visit) {
                     visit(ctx(name) + "#" + std::to_string(i), d[i], "header", now[i], [t, i](const QString& text) {
                         if (QTableWidgetItem* h = t->horizontalHeaderItem(i)) h->setText(text);
                     });
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            const QString hint = Design(e, kDesignPlaceholder, e->placeholderText());
+            if (HasLetter(hint))
+                visit(ctx(name) + "#placeholder", hint, "placeholder", e->placeholderText(),
+                      [e](const QString& t) { e->setPlaceholderText(t); });
+        } else if (auto* view = qobject_cast<QChartView*>(w); view && view->chart()) {
+            // The chart's axis titles and series names, by their own names.
+            QList<QObject*> parts;
+            for (QAbstractAxis* axis : view->chart()->axes()) parts << axis;
+            for (QAbstractSeries* series : view->chart()->series()) parts << series;
+            for (QObject* part : parts) {
+                if (part->objectName().isEmpty()) continue;
+                auto* axis = qobject_cast<QAbstractAxis*>(part);
+                auto* series = qobject_cast<QAbstractSeries*>(part);
+                const QString now = axis ? axis->titleText() : series->name();
+                const QString d = Design(part, kDesign, now);
+                if (!HasLetter(d)) continue;
+                visit(ctx(part->objectName()), d, axis ? "axis" : "series", now, [axis, series](const QString& t) {
+                    if (axis) axis->setTitleText(t);
+                    else series->setName(t);
+                });
+            }
         } else if (auto* m = qobject_cast<QPlainTextEdit*>(w); m && m->isReadOnly()) {
             const QString d = Design(m, kDesign, m->toPlainText());
             if (HasLetter(d)) visit(ctx(name), d, "memo", m->toPlainText(), [m](const QString& t) { m->setPlainText(t); });
@@ -160,6 +198,11 @@ void Walk(QWidget* window, const Visit& visit) {
             const QString d = Design(e, kDesign, e->toPlainText());
             if (HasLetter(d)) visit(ctx(name), d, "memo", e->toPlainText(), [e](const QString& t) { e->setPlainText(t); });
         }
+        // A tooltip of its own; one that repeats the element's caption
+        // follows the caption instead.
+        const QString tip = Design(w, kDesignToolTip, w->toolTip());
+        if (HasLetter(tip) && tip != w->property(kDesign).toString())
+            visit(ctx(name) + "#tooltip", tip, "tooltip", w->toolTip(), [w](const QString& t) { w->setToolTip(t); });
     }
     // Menus and their items: an item without a name is named after its
     // design text, as the window's controls are ("menu:<caption>").
@@ -209,9 +252,35 @@ void Entry(std::string& out, const std::string& comment, const std::string& cont
 
 }  // namespace
 
+namespace {
+
+// Texts the program writes itself that no window element holds as its
+// design: messages and questions, a dialog's filter, and the texts a window
+// composes with a value (WindowText).
+struct ProgramText {
+    const char* context;
+    const char* design;
+};
+const ProgramText kProgramTexts[] = {
+    {"TQ7Form9|HardwareCaption", "Hardver:"},
+    {"TQ7Form9|FormatEvent", "Format Event"},
+    {"TQ7Form9|DownloadOld", "Download OLD firmware!"},
+    {"TQ7Form9|EraseEvent", "Erase Event"},
+    {"FirmwareTexts|ImageNotFound", "Firmware image %1 not found (looked in %2)"},
+    {"FirmwareTexts|NoFolder", "no folder"},
+    {"LogTexts|EraseQuestion", kEraseQuestion},
+    {"Tq7Form5|NoPosition", "Nincs érvényes pozíció a megjegyzésben"},
+    {"TQ7Form6|PointCountText", "%1 mérés"},
+    {"TQ7Form1|SimNamesFilter", "SIM nevek"},
+    {"GsmTexts|NoNumber", "Hiba, nincs megadva a telefonszám"},
+};
+
+}  // namespace
+
 std::vector<ElementText> CoreTexts() {
     std::vector<ElementText> out;
     for (const LogCatalogueText& t : LogCatalogueTexts()) out.push_back({t.context, t.design, "header"});
+    for (const ProgramText& t : kProgramTexts) out.push_back({t.context, t.design, "message"});
     return out;
 }
 
@@ -270,6 +339,10 @@ int WindowLanguage(const QWidget* window) {
 void ApplyLanguage(QWidget* window, int code) {
     ApplyCatalogue(window, BuiltInCatalogue(code));
     window->setProperty(kLanguage, code);
+    // The texts the window writes itself (WindowText) follow: it and its
+    // widgets are told as Qt tells them of a new translation.
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window, &change);
     // A window keeps the size it had in the last language: longer texts make
     // it grow (within the screen) rather than squeeze its buttons. The main
     // windows size themselves to the screen.
@@ -296,6 +369,22 @@ QString ShownText(QWidget* element, const QString& text) {
     if (!design.isValid() || !HasLetter(text) || design.toString() != text) return text;
     const std::string context = S(window->objectName()) + "|" + (title ? std::string() : S(element->objectName()));
     return Q(TrIn(code, context, S(text)));
+}
+
+QString ShownLead(QWidget* element, const QString& text) {
+    const QVariant design = element->property(kDesign);
+    if (!design.isValid()) return text;
+    const QString d = design.toString();
+    if (!HasLetter(d) || !text.startsWith(d) || text.size() == d.size() || text[d.size()] != QLatin1Char(' '))
+        return ShownText(element, text);
+    return ShownText(element, d) + text.mid(d.size());
+}
+
+QString WindowText(const QWidget* window, std::string_view key, const char* design) {
+    window = window->window();
+    int code = WindowLanguage(window);
+    if (code < 0) code = CurrentLanguage();
+    return Q(TrIn(code, S(window->objectName()) + "|" + std::string(key), design));
 }
 
 QStringList ShownItems(QWidget* element, const QStringList& items) {

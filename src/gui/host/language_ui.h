@@ -4,6 +4,10 @@
 // title or menu item, "<window>|<element>#<n>" for item n of a list, column n of a table or for
 // tab n of a page set (the tab's page name when it has one), "<window>|" for
 // the window's title. A help memo is cleared and filled with its text.
+// A tooltip is "<window>|<element>#tooltip" (one that repeats its element's
+// caption follows the caption), a field's placeholder
+// "<window>|<element>#placeholder", a chart's axis title or series name
+// "<window>|<axis or series>".
 //
 // A label, button or group title without a name is named after its nearest
 // named container and its design text ("<container>/<text>", the text alone
@@ -17,6 +21,7 @@
 // letter are never touched.
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QString>
@@ -31,7 +36,8 @@ class Catalogue;
 struct ElementText {
     std::string context;  // "<window>|<element>..."
     std::string design;   // the design text
-    std::string kind;     // "label", "button", "menu", "item", "tab", "memo", "title", "group", "header"
+    std::string kind;     // "label", "button", "menu", "item", "tab", "memo", "title", "group", "header",
+                          // "tooltip", "placeholder", "axis", "series"
 };
 
 // The window's translatable texts with their design texts, in widget order.
@@ -54,9 +60,21 @@ void ApplyLanguageToWindows(int code);
 // window itself for its title.
 QString ShownText(QWidget* element, const QString& text);
 QStringList ShownItems(QWidget* element, const QStringList& items);
+// The same for a design text followed by a blank and a value ("Vonali
+// feszültség: 48", "Download Start (9.5.10) 9.5.9"): the design part in the
+// window's language, the value as it is.
+QString ShownLead(QWidget* element, const QString& text);
 
-// The core's own catalogue texts that no window element shows as its design
-// (the log's headers and export header).
+// A text the window writes itself that no element holds as its design (a
+// chart's count, a dialog's title, a message's prefix), in the window's
+// language (before one was applied, the current one): the catalogue's text
+// of "<window>|<key>", `design` when it has none. Applying a language sends
+// the window a QEvent::LanguageChange, on which it writes such texts again.
+QString WindowText(const QWidget* window, std::string_view key, const char* design);
+
+// The program's own catalogue texts that no window element shows as its
+// design (the log's headers and export header, messages and questions, the
+// texts windows compose with a value).
 std::vector<ElementText> CoreTexts();
 
 // The catalogue template (.pot) of the windows' elements, the core's texts

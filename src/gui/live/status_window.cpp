@@ -10,14 +10,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/host/language_ui.h"
 #include "gui/live/live_widgets.h"
 
 namespace morvane {
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-QString U(const std::string& text) { return QString::fromStdString(text); }
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
 void SetShown(QWidget* w, bool shown) {
     // Visibility as the window will have it, also while it is hidden itself.
@@ -25,26 +26,26 @@ void SetShown(QWidget* w, bool shown) {
 }
 
 void SetText(QLineEdit* e, const std::string& text) {
-    const QString t = U(text);
+    const QString t = Utf8(text);
     if (e->text() != t) e->setText(t);
 }
 
 void SetText(QLabel* l, const std::string& text) {
-    const QString t = U(text);
+    const QString t = Utf8(text);
     if (l->text() != t) l->setText(t);
 }
 
 }  // namespace
 
 QLabel* StatusWindow::Caption(const char* name, const char* text) {
-    auto* l = new QLabel(U(text), this);
+    auto* l = new QLabel(Utf8(text), this);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
 
 StatusWindow::StatusWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QString::fromLatin1(StatusWindowCore::kClassName));
-    setWindowTitle(U(StatusWindowCore::kCaption));
+    setWindowTitle(Utf8(StatusWindowCore::kCaption));
     basePointSize_ = font().pointSizeF();
 
     auto* outer = new QVBoxLayout(this);
@@ -55,7 +56,7 @@ StatusWindow::StatusWindow(QWidget* parent) : QDialog(parent) {
     auto* head = new QHBoxLayout;
     auto* title = Caption("LabelTitle", "");
     title->setText(QStringLiteral("<span style=\"font-size:x-large; font-weight:600\">%1</span>")
-                       .arg(U(StatusWindowCore::kCaption)));
+                       .arg(Utf8(StatusWindowCore::kCaption)));
     head->addWidget(title);
     head->addStretch(1);
     logo_ = Caption("Image1", "");
@@ -104,7 +105,7 @@ StatusWindow::StatusWindow(QWidget* parent) : QDialog(parent) {
     }
     grid->setColumnMinimumWidth(2, 16);
     // The line voltage label carries the value: room for "Vonali feszültség: 382".
-    lineVoltageLabel_->setMinimumWidth(lineVoltageLabel_->fontMetrics().horizontalAdvance(U("Vonali feszültség: 888")));
+    lineVoltageLabel_->setMinimumWidth(lineVoltageLabel_->fontMetrics().horizontalAdvance(Utf8("Vonali feszültség: 888")));
     body->addLayout(grid);
     auto* gaugeColumn = new QVBoxLayout;
     gaugeColumn->addWidget(Caption("LabelTerero", "Térerő"), 0, Qt::AlignHCenter);
@@ -124,7 +125,7 @@ StatusWindow::StatusWindow(QWidget* parent) : QDialog(parent) {
         e->setReadOnly(true);
         edits_[size_t(i)] = e;
     }
-    edits_[0]->setMinimumWidth(edits_[0]->fontMetrics().horizontalAdvance(U("SLIC: SPI vétel van, de totál rossz (8)")) + 16);
+    edits_[0]->setMinimumWidth(edits_[0]->fontMetrics().horizontalAdvance(Utf8("SLIC: SPI vétel van, de totál rossz (8)")) + 16);
     fields->addWidget(Caption("LabelState", "Hibakód/CID:"), 0, 0, Qt::AlignRight);
     fields->addWidget(edits_[0], 0, 1, 1, 2);
     fields->addWidget(Caption("LabelRegistration", "GSM Státusz:"), 1, 0, Qt::AlignRight);
@@ -150,7 +151,7 @@ StatusWindow::StatusWindow(QWidget* parent) : QDialog(parent) {
                                      {"LabelPartZone", "Part+Zóna:"},
                                      {"LabelEvent", "Eseménykód:"}};
     for (int i = 0; i < 4; ++i) {
-        auto* l = new QLabel(U(cidCaptions[i][1]), lastCid_);
+        auto* l = new QLabel(Utf8(cidCaptions[i][1]), lastCid_);
         l->setObjectName(QString::fromLatin1(cidCaptions[i][0]));
         cid->addWidget(l, i, 0, Qt::AlignRight);
         edits_[size_t(3 + i)]->setParent(lastCid_);
@@ -163,13 +164,13 @@ StatusWindow::StatusWindow(QWidget* parent) : QDialog(parent) {
 
     // The buttons.
     auto* buttons = new QHBoxLayout;
-    testEnd_ = new QPushButton(U("Tesztelés END"), this);
+    testEnd_ = new QPushButton(Utf8("Tesztelés END"), this);
     testEnd_->setObjectName(QStringLiteral("ButtonTestEnd"));
     testEnd_->setAutoDefault(false);
     testEnd_->hide();
     buttons->addWidget(testEnd_);
     buttons->addStretch(1);
-    auto* exit = new QPushButton(U("Kilépés"), this);
+    auto* exit = new QPushButton(Utf8("Kilépés"), this);
     exit->setObjectName(QStringLiteral("BitBtnExit"));
     exit->setDefault(true);
     buttons->addWidget(exit);
@@ -227,7 +228,9 @@ void StatusWindow::Show(const StatusWindowView& v) {
     input4Caption_->setEnabled(d.input4CaptionEnabled);
     tamperCaption_->setEnabled(d.tamperCaptionEnabled);
     armingCaption_->setEnabled(d.armingCaptionEnabled);
-    SetText(lineVoltageLabel_, d.lineVoltageLabel);
+    // The design caption (with the value for 'J') in the window's language.
+    if (const QString t = ShownLead(lineVoltageLabel_, Utf8(d.lineVoltageLabel)); lineVoltageLabel_->text() != t)
+        lineVoltageLabel_->setText(t);
     SetShown(lineVoltageLabel_, v.lineVoltageLabelShown);
     SetShown(indicators_[kLineVoltage], v.lineVoltageIndicatorShown);
     SetShown(indicators_[kOutput2], v.output2Shown);

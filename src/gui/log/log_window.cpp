@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/log_windows.h"
+#include "gui/host/language_ui.h"
 #include "gui/host/named_widgets.h"
 #include "gui/host/qt_text.h"
 
@@ -25,8 +26,8 @@ namespace morvane {
 namespace {
 
 
-QString PositionText(const GpsFix& fix) {
-    if (!fix.HasPosition()) return U("Nincs érvényes pozíció a megjegyzésben");
+QString PositionText(const QWidget* window, const GpsFix& fix) {
+    if (!fix.HasPosition()) return WindowText(window, "NoPosition", "Nincs érvényes pozíció a megjegyzésben");
     return QStringLiteral("%1° %2, %3° %4")
         .arg(std::abs(*fix.latitude), 0, 'f', 6)
         .arg(*fix.latitude < 0 ? QLatin1Char('S') : QLatin1Char('N'))
@@ -225,7 +226,7 @@ void LogWindow::FitColumns() {
 }
 
 void LogWindow::Refresh() {
-    setWindowTitle(Q(core_.Title()));
+    setWindowTitle(ShownText(this, Q(core_.Title())));
     model_->headerDataChanged(Qt::Horizontal, 1, 5);
     gps_->setVisible(core_.GpsShown());
     ShowProgress();
@@ -244,7 +245,7 @@ void LogWindow::CellChosen(const QModelIndex& index) {
 void LogWindow::ShowFix(const std::optional<GpsFix>& fix) {
     if (!fix) return;
     gpsCaption_->setText(Q(fix->caption));
-    gpsPosition_->setText(PositionText(*fix));
+    gpsPosition_->setText(PositionText(this, *fix));
     mapUrl_ = MapUrl(*fix);
     mapButton_->setEnabled(!mapUrl_.empty());
 }

@@ -1,5 +1,6 @@
 #include "gui/log/log_windows_ui.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFileDialog>
 #include <QMenu>
@@ -18,6 +19,13 @@ namespace {
 
 // "Excel|*.csv" as a Qt dialog filter.
 QString CsvFilter() { return QStringLiteral("Excel (*.csv)"); }
+
+// A button's caption as it reads in its window's language: the title of the
+// file dialog it opens and the prefix of its error messages.
+QString ButtonText(const QWidget* window, const char* name) {
+    const auto* button = window ? window->findChild<QAbstractButton*>(QString::fromLatin1(name)) : nullptr;
+    return button ? button->text() : QString::fromLatin1(name);
+}
 
 QAction* FindAction(QWidget& window, const QString& text, QMenu** menu) {
     for (QMenu* m : window.findChildren<QMenu*>())
@@ -122,8 +130,8 @@ bool LogWindows::Erase() {
 }
 
 std::string LogWindows::AskPath(QWidget* parent, bool save) {
-    QFileDialog dialog(parent, save ? QStringLiteral("Export CSV") : QStringLiteral("Open CSV"),
-                       Q(session_.StartDirectory()), CsvFilter());
+    QFileDialog dialog(parent, ButtonText(parent, save ? "ButtonExport" : "ButtonOpen"), Q(session_.StartDirectory()),
+                       CsvFilter());
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (!save) dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QString::fromLatin1(LogWindowCore::kCsvExtension));
@@ -134,23 +142,26 @@ std::string LogWindows::AskPath(QWidget* parent, bool save) {
 void LogWindows::ExportLog() {
     const std::string path = AskExportPath ? AskExportPath() : AskPath(logWindow_.get(), true);
     if (path.empty()) return;
-    if (FileResult r = logCore_->ExportCsv(path); !r.ok) view_.Message("Export CSV: " + r.error);
+    if (FileResult r = logCore_->ExportCsv(path); !r.ok)
+        view_.Message(S(ButtonText(logWindow_.get(), "ButtonExport")) + ": " + r.error);
 }
 
 void LogWindows::OpenCsv() {
     const std::string path = AskOpenPath ? AskOpenPath() : AskPath(logWindow_.get(), false);
     if (path.empty()) return;
     const LogTable::ImportResult r = logCore_->OpenCsv(path);
-    if (!r.file.ok) view_.Message("Open CSV: " + r.file.error);
+    const std::string what = S(ButtonText(logWindow_.get(), "ButtonOpen"));
+    if (!r.file.ok) view_.Message(what + ": " + r.file.error);
     else if (r.truncated)
-        view_.Message("Open CSV: only the first " + std::to_string(LogTable::kImportLimit) + " lines of " + path +
+        view_.Message(what + ": only the first " + std::to_string(LogTable::kImportLimit) + " lines of " + path +
                       " were loaded.");
 }
 
 void LogWindows::ExportSignal() {
     const std::string path = AskSignalExportPath ? AskSignalExportPath() : AskPath(signalWindow_.get(), true);
     if (path.empty()) return;
-    if (FileResult r = signalCore_->ExportCsv(path); !r.ok) view_.Message("Export CSV: " + r.error);
+    if (FileResult r = signalCore_->ExportCsv(path); !r.ok)
+        view_.Message(S(ButtonText(signalWindow_.get(), "ButtonExport")) + ": " + r.error);
 }
 
 LogWindows* MountLogWindows(QWidget& window, ConfiguratorSession& session, QtHost& host, QtShell& shell, View& view,

@@ -3,6 +3,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -16,6 +17,7 @@
 #include <set>
 
 #include "app/log_windows.h"
+#include "gui/host/language_ui.h"
 #include "gui/host/named_widgets.h"
 #include "gui/host/qt_text.h"
 
@@ -71,6 +73,7 @@ SignalWindow::SignalWindow(SignalWindowCore& core, QWidget* parent)
     outer->setSpacing(6);
 
     series_ = new QLineSeries;
+    series_->setObjectName(QStringLiteral("Series1"));
     series_->setName(U("Térerő"));
     auto* chart = new QChart;
     chart->addSeries(series_);
@@ -106,6 +109,7 @@ SignalWindow::SignalWindow(SignalWindowCore& core, QWidget* parent)
     QPushButton* exit = Button(this, "ButtonExit", "Kilépés");
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("PointCount"));
+    count_->setProperty("morvaneNoCatalogue", true);  // the count, with its unit in the window's language
     buttons->addWidget(read);
     buttons->addWidget(exportCsv);
     buttons->addSpacing(12);
@@ -129,7 +133,16 @@ SignalWindow::SignalWindow(SignalWindowCore& core, QWidget* parent)
     resize(sizeHint());
 }
 
-void SignalWindow::Refresh() { setWindowTitle(Q(core_.Title())); }
+void SignalWindow::Refresh() { setWindowTitle(ShownText(this, Q(core_.Title()))); }
+
+void SignalWindow::ShowCount() {
+    count_->setText(WindowText(this, "PointCountText", "%1 mérés").arg(core_.Points().size()));
+}
+
+void SignalWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) ShowCount();
+}
 
 void SignalWindow::PointsChanged() {
     dirty_ = true;
@@ -145,7 +158,7 @@ void SignalWindow::Redraw() {
     for (const AxisLabel& l : RunLabels(points, kMaxLabels))
         if (used.insert(l.text).second) axisX_->append(l.text, l.x);
     axisX_->setRange(0, std::max<qreal>(1, qreal(points.size()) - 1));
-    count_->setText(QString::number(points.size()) + U(" mérés"));
+    ShowCount();
 }
 
 void SignalWindow::showEvent(QShowEvent* event) {

@@ -67,9 +67,12 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void done(int result) override;
 
 private:
+    void ShowCount();  // "<n> mérés" in the window's language
+
     SignalWindowCore& core_;
     QChartView* view_ = nullptr;
     QLineSeries* series_ = nullptr;
