@@ -13,7 +13,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTimer>
@@ -40,6 +39,13 @@
 namespace morvane {
 
 namespace {
+
+// The title of the open dialog of the VoLTE settings file.
+constexpr const char* kVolteFileTitleContext = "TQ7Form1|VolteFileTitle";
+constexpr const char* kVolteFileTitleDesign = "VoLTE beállítófájl megnyitása";
+// The status text of "Ciklukus Firmware", which repeats the download every minute.
+constexpr const char* kCyclicFirmwareContext = "TQ7Form1|CyclicFirmware";
+constexpr const char* kCyclicFirmwareDesign = "Ciklikus firmware letöltés: percenként újraindul.";
 
 // The message of a full read whose backup could not be saved.
 constexpr const char* kBackupNotSavedContext = "TQ7Form1|BackupNotSaved";
@@ -113,6 +119,13 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
     });
     connect(&window_, &ConfiguratorWindow::ExportMemoryRequested, this, [this] { ExportMemory(); });
     connect(&window_, &ConfiguratorWindow::MenuTriggered, this, &ConfiguratorController::OnMenu);
+    // "Yes" to the module's VoLTE list asks for the settings file to load.
+    session_.Service().AskVolteFile = [this] {
+        if (AskVoltePath) return AskVoltePath();
+        return QFileDialog::getOpenFileName(&window_, Q(Tr(kVolteFileTitleContext, kVolteFileTitleDesign)),
+                                            Q(session_.StartDirectory()), QStringLiteral("VoLTE (*)"))
+            .toStdString();
+    };
     // A language item stores the code; the whole activation then runs again
     // and applies it.
     connect(&window_, &ConfiguratorWindow::LanguageChosen, this, [this](int code) {
@@ -156,6 +169,7 @@ ConfiguratorController::~ConfiguratorController() {
     window_.OnSettingEdited = nullptr;
     window_.OnPhoneMenu = nullptr;
     window_.OnTopMenu = nullptr;
+    session_.Service().AskVolteFile = nullptr;
 }
 
 // ---------------------------------------------------------------- activation
@@ -232,9 +246,8 @@ void ConfiguratorController::ApplyWindowScale() {
     QFont font = window_.font();
     font.setPointSizeF(font.pointSizeF() * s.num / s.den);
     window_.setFont(font);
-    QSize size = window_.size() * s.num / s.den;
-    if (const QScreen* screen = window_.screen()) size = size.boundedTo(screen->availableGeometry().size());
-    window_.resize(size);
+    // The scaled window stays on the screen with its frame and status bar.
+    window_.ResizeOnScreen(window_.size() * s.num / s.den);
 }
 
 // ---------------------------------------------------------------- commands
@@ -336,6 +349,9 @@ std::string ConfiguratorController::ButtonText(const char* name) const {
     } else if (c == ConfiguratorWindow::kTraceMenu) {
         if (trace_.Active()) StopTrace();
         else StartTrace();
+    } else if (c == "Ciklukus Firmware") {
+        // The firmware windows start the repeated download; the status bar says so.
+        session_.Link().Engine().SetStatus(Tr(kCyclicFirmwareContext, kCyclicFirmwareDesign));
     }
 }
 

@@ -87,6 +87,8 @@ public:
         int filter = 1;
     };
     std::function<ListChoice(bool save)> AskListPath;
+    // The VoLTE settings file's dialog; tests replace it (empty cancels).
+    std::function<std::string()> AskVoltePath;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,7 +57,7 @@ const std::vector<MenuSpec>& MenuSpecs() {
           "Alap ContactID kódok betöltése", "Sablon Betöltése"}},
         {"Karbantartás",
          {"Modul állapot megjelenítése", "Monitor", "Monitor+AT", "Naplo kiolvasása", "Térerő", "-",
-          "Firmware Download", "GSM Firmware", "Voice_MENU download", "Descriptions", "BUS panel", "-",
+          "Firmware Download", "GSM Firmware", "Voice_MENU download", "BUS panel", "-",
           "*Soros napló (trace)"}},
         {"GSM",
          {"GSM információk", "GSM szoftver verzió", "IMEI number", "SIM PIN kód kikapcsolása", "SMS test",
@@ -64,26 +65,30 @@ const std::vector<MenuSpec>& MenuSpecs() {
           "SMS service number", "Kártya egyenleg lekérdezése", "-", "Reset GSM", "LTE Disable", "LTE Enable",
           "VoLTE", "Újraindítás"}},
         {"special commands",
-         {"Command", "Test CALL", "Külső RS232 hivas", "Send_256", "Read_256", "Phone Line RESET", "TXrepeat=10",
+         {"Test CALL", "Külső RS232 hivas", "Send_256", "Read_256", "Phone Line RESET", "TXrepeat=10",
           "PC security code", "-", "FPGA download teszt", "FPGA_VER2", "FPGA_OSTREL", "Ciklukus Firmware"}},
-        {"GSM test", {"GSM test indítása"}},
     };
     return specs;
 }
 
-// Items hidden or disabled at design time (the device identity shows them).
+// Items hidden at design time (the device identity or the mode shows them).
 bool DesignHidden(const std::string& caption) {
     return caption == "Naplo kiolvasása" || caption == "Térerő" || caption == "Firmware Download" ||
            caption == "Saját Profil" || caption == "Export memory" || caption == "TOP MENU ON/OFF" ||
-           caption == "special commands" || caption == "GSM test";
+           caption == "special commands";
 }
+
+// Items disabled at design time (the firmware version enables them). Shown
+// and enabled are two states: an item hidden at design time is not disabled
+// by that, even though the toolkit reports a hidden action as disabled.
+bool DesignDisabled(const std::string& caption) { return caption == "Monitor"; }
 
 }  // namespace
 
 ConfiguratorWindow::ConfiguratorWindow(Configurator& configurator, QWidget* parent)
     : QMainWindow(parent), cfg_(configurator), refresh_(new QTimer(this)), stripTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("TQ7Form1"));
-    setWindowTitle(QStringLiteral("Morvane Firmware:"));
+    setWindowTitle(QString::fromUtf8(kDesignTitle));
 
     BuildMenus();
     BuildLanguageMenu();
@@ -190,14 +195,6 @@ ConfiguratorWindow::~ConfiguratorWindow() {
 void ConfiguratorWindow::BuildMenus() {
     for (const MenuSpec& spec : MenuSpecs()) {
         const std::string title = spec.title;
-        if (title == "GSM test") {
-            // A menu-bar command of its own.
-            QAction* a = menuBar()->addAction(Q(title));
-            actions_.emplace(title, a);
-            a->setVisible(false);
-            connect(a, &QAction::triggered, this, [this] { emit MenuTriggered(QStringLiteral("GSM test")); });
-            continue;
-        }
         QMenu* menu = menuBar()->addMenu(Q(title));
         actions_.emplace(title, menu->menuAction());
         if (DesignHidden(title)) menu->menuAction()->setVisible(false);
@@ -212,7 +209,7 @@ void ConfiguratorWindow::BuildMenus() {
             QAction* a = menu->addAction(Q(caption));
             a->setCheckable(check);
             if (caption == "Tiltás") a->setChecked(true);
-            if (caption == "Monitor") a->setEnabled(false);
+            if (DesignDisabled(caption)) a->setEnabled(false);
             if (DesignHidden(caption)) a->setVisible(false);
             actions_.emplace(caption, a);
             const QString qcaption = Q(caption);
@@ -419,9 +416,30 @@ void ConfiguratorWindow::BuildTransferStrip(QWidget* strip) {
     client->setObjectName(QString::fromUtf8(linkctl::ClientEdit));
     client->hide();
     h->addWidget(client);
-    QLabel* fresh = label(linkctl::NewFirmwareLabel, Utf("Van új elérhető firmware!"), false);
+    // The new-firmware hint: the label blinks beside the "Firmware" button.
+    // The pair has a place of its own, shown while the button is, and the
+    // label keeps its room while it is dark, so that the blinking moves
+    // nothing else in the row.
+    auto* hint = new QWidget(strip);
+    hint->setObjectName(QString::fromLatin1(kFirmwareHint));
+    auto* hintRow = new QHBoxLayout(hint);
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->setSpacing(kRowSpacing);
+    auto* fresh = new QLabel(Utf("Van új elérhető firmware!"), hint);
+    fresh->setObjectName(QString::fromLatin1(linkctl::NewFirmwareLabel));
     fresh->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
-    button(linkctl::FirmwareButton, Utf("Firmware"))->hide();
+    QSizePolicy keep = fresh->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    fresh->setSizePolicy(keep);
+    fresh->hide();
+    hintRow->addWidget(fresh);
+    auto* firmware = new QPushButton(Utf("Firmware"), hint);
+    firmware->setObjectName(QString::fromLatin1(linkctl::FirmwareButton));
+    firmware->setMinimumSize(110, 34);
+    firmware->hide();
+    hintRow->addWidget(firmware);
+    hint->hide();
+    h->addWidget(hint);
     label("ModeText", Utf("Bemutató mód: nincs csatlakoztatott eszköz"), false);
     // The "RX" lamp: lit for a moment whenever bytes arrive.
     QLabel* lamp = label(kRxLamp, QStringLiteral("RX"));
@@ -577,7 +595,7 @@ void ConfiguratorWindow::SeedKeys(const std::set<std::string>& known) {
             ControlState s;
             s.text = caption;
             s.visible = action->isVisible();
-            s.enabled = action->isEnabled();
+            s.enabled = !DesignDisabled(caption);
             s.checked = action->isChecked();
             set[key] = s;
         } else {
@@ -601,6 +619,13 @@ void ConfiguratorWindow::OnControlChanged(const std::string& name) {
     if (aliasSnapshot_.count(name)) ApplyAliasKey(name);
     if (selectorRowNames_.count(name)) UpdateInnerTabs();
     if (name.starts_with("MENUSEL")) UpdatePageLinks();
+    // The binder wrote the bare caption into the title.
+    if (name == linkctl::Window && isVisible()) UpdateTitle();
+    if (name == linkctl::FirmwareButton) {
+        const ControlState* s = cfg_.Controls().Find(name);
+        if (auto* hint = findChild<QWidget*>(QString::fromLatin1(kFirmwareHint)); hint && s)
+            if (hint->isHidden() == s->visible) hint->setVisible(s->visible);
+    }
     ApplyExtraState(name);
     FollowCoreValue(name);
 }
@@ -864,6 +889,26 @@ QAction* ConfiguratorWindow::MenuAction(const std::string& caption) const {
     return it == actions_.end() ? nullptr : it->second;
 }
 
+bool ConfiguratorWindow::MenuItemOffered(const std::string& caption) const {
+    const QAction* a = MenuAction(caption);
+    if (!a || !a->isVisible() || !a->isEnabled()) return false;
+    const auto* menu = qobject_cast<const QMenu*>(a->parent());
+    return !menu || (menu->menuAction()->isVisible() && menu->menuAction()->isEnabled());
+}
+
+void ConfiguratorWindow::FollowMenuItem(const std::string& caption, QObject* receiver,
+                                        std::function<void(bool offered)> apply) {
+    QAction* a = MenuAction(caption);
+    if (!a) {
+        apply(false);
+        return;
+    }
+    auto update = [this, caption, apply] { apply(MenuItemOffered(caption)); };
+    connect(a, &QAction::changed, receiver, update);
+    if (auto* menu = qobject_cast<QMenu*>(a->parent())) connect(menu->menuAction(), &QAction::changed, receiver, update);
+    update();
+}
+
 // ---------------------------------------------------------------- events
 
 void ConfiguratorWindow::Refresh() {
@@ -885,6 +930,33 @@ void ConfiguratorWindow::Refresh() {
         if (panels_[i]->text() != text) panels_[i]->setText(text);
     }
     if (auto* mode = findChild<QLabel*>(QStringLiteral("ModeText"))) mode->setVisible(cfg_.DemoMode);
+    // The caption is completed once the window is in use (the languages take
+    // the design caption of a window not yet shown).
+    if (isVisible()) UpdateTitle();
+}
+
+std::string ConfiguratorWindow::TitleFor(const std::string& caption, const std::string& firmwarePanel,
+                                         const std::string& product) {
+    std::string version = firmwarePanel;
+    for (const char* prefix : {"Firmware: ", "Firmware:"}) {
+        if (version.starts_with(prefix)) {
+            version.erase(0, std::string(prefix).size());
+            break;
+        }
+    }
+    if (version.empty()) version = "?";
+    std::string title = caption;
+    if (!title.empty() && title.back() != ' ') title += ' ';
+    title += version;
+    if (!product.empty()) title += " - " + product;
+    return title;
+}
+
+void ConfiguratorWindow::UpdateTitle() {
+    // The caption in the language of the texts, followed by the firmware the
+    // device told and its product.
+    const QString title = Q(TitleFor(Tr("TQ7Form1|", kDesignTitle), cfg_.StatusPanels[2], cfg_.ProductText()));
+    if (windowTitle() != title) setWindowTitle(title);
 }
 
 void ConfiguratorWindow::showEvent(QShowEvent* event) {
@@ -907,6 +979,34 @@ void ConfiguratorWindow::FitToScreen() {
     const QSize room = available.size() - frame;
     const QSize fitted = size().boundedTo(room).expandedTo(minimumSizeHint());
     if (fitted != size()) resize(fitted);
+}
+
+QRect ConfiguratorWindow::PlaceOnScreen(const QRect& available, const QSize& frame, const QPoint& at,
+                                        const QSize& wanted, const QSize& minimum) {
+    // The whole window, its title bar and its status bar, on the screen: no
+    // larger than the room the frame leaves (unless its layouts need more),
+    // and moved in where it would reach past the screen's edge.
+    const QSize size = wanted.boundedTo(available.size() - frame).expandedTo(minimum);
+    const QSize outer = size + frame;
+    const int x = std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width()));
+    const int y = std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height()));
+    return QRect(QPoint(x, y), outer);
+}
+
+void ConfiguratorWindow::ResizeOnScreen(const QSize& wanted) {
+    const QScreen* s = screen();
+    if (!s || testAttribute(Qt::WA_DontShowOnScreen)) {
+        resize(wanted);
+        return;
+    }
+    QSize frame = frameGeometry().size() - size();
+    if (frame.height() <= 0) frame = QSize(8, 32);  // not framed yet: a usual title bar
+    // The layouts take a new font first: the window is never smaller than
+    // they need.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect placed = PlaceOnScreen(s->availableGeometry(), frame, frameGeometry().topLeft(), wanted, minimumSizeHint());
+    resize(placed.size() - frame);
+    if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
 }
 
 void ConfiguratorWindow::hideEvent(QHideEvent* event) {

@@ -57,6 +57,8 @@ public:
     static constexpr const char* kStartStrip = "Panel49";   // the green start strip
     static constexpr const char* kTracePanel = "TracePanel";  // the serial trace's file
     static constexpr const char* kTraceMenu = "Soros napló (trace)";
+    static constexpr const char* kFirmwareHint = "FirmwareHint";  // the new-firmware label and its button
+    static constexpr const char* kDesignTitle = "Morvane Firmware:";
     // The window size item of the "Beállítások" menu; edition 50 has its own
     // caption.
     static constexpr const char* kWindowSizeMenu =
@@ -70,8 +72,21 @@ public:
     ~ConfiguratorWindow() override;
 
     // Copies the status panels into the window (also done by a timer while
-    // the window is shown).
+    // the window is shown); a window in use completes its caption.
     void Refresh();
+    // The caption of a window in use: the language's caption, the firmware
+    // the device told (from the status bar's firmware panel, "?" before it
+    // told one) and the product ("Morvane Firmware: 9.3 - Tarvex GSM").
+    static std::string TitleFor(const std::string& caption, const std::string& firmwarePanel,
+                                const std::string& product);
+    // Resizes the window within the screen's free area and moves it so that
+    // its frame, title and status bar stay on the screen.
+    void ResizeOnScreen(const QSize& wanted);
+    // Where a window of that size goes: its frame's rectangle on a screen
+    // whose free area is `available`, for a frame of that size now at `at`
+    // and a window that needs at least `minimum`.
+    static QRect PlaceOnScreen(const QRect& available, const QSize& frame, const QPoint& at, const QSize& wanted,
+                               const QSize& minimum);
 
     // Runs after the user closed the window.
     std::function<void()> OnClosed;
@@ -123,6 +138,13 @@ public:
 
     // A menu item by caption (null when there is none).
     QAction* MenuAction(const std::string& caption) const;
+    // Whether the user can choose the menu item: it and its menu are shown
+    // and enabled.
+    bool MenuItemOffered(const std::string& caption) const;
+    // A control of another window that performs a menu item follows the
+    // item: `apply` gets whether the item is offered, now and whenever that
+    // may have changed (for as long as `receiver` lives).
+    void FollowMenuItem(const std::string& caption, QObject* receiver, std::function<void(bool offered)> apply);
 
     // Fills the pages from the settings model and keeps the model up to date
     // with the user's edits (controls matched by objectName). Returns the
@@ -172,6 +194,7 @@ private:
     // when it offers more than one sub-page.
     void UpdateInnerTabs();
     void FitToScreen();
+    void UpdateTitle();
     void WireSelectors();
     void WireFields();
     void SeedKeys(const std::set<std::string>& known);

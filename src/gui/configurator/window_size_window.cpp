@@ -5,11 +5,27 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include "foundation/language.h"
 #include "foundation/settings_values.h"
 
 namespace morvane {
+
+namespace {
+
+// The note under the choices when some of them do not fit the screen.
+constexpr const char* kTooLargeContext = "TQ7Form7|TooLarge";
+constexpr const char* kTooLargeDesign = "A képernyőnél (%1) nagyobb méretek nem választhatók.";
+
+}  // namespace
+
+QSize WindowSizeWindow::ChoiceSize(int index) {
+    static constexpr int kSizes[][2] = {{600, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1280}};
+    if (index < 0 || index >= int(kChoices.size())) return {};
+    return QSize(kSizes[index][0], kSizes[index][1]);
+}
 
 WindowSizeWindow::WindowSizeWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TQ7Form7"));
@@ -31,6 +47,13 @@ WindowSizeWindow::WindowSizeWindow(QWidget* parent) : QDialog(parent) {
     note_->setObjectName(QStringLiteral("Label1"));
     note_->setWordWrap(true);
     layout->addWidget(note_);
+    tooLarge_ = new QLabel(this);
+    tooLarge_->setObjectName(QStringLiteral("LabelTooLarge"));
+    tooLarge_->setWordWrap(true);
+    // Written from the catalogue with the screen's size each time the window opens.
+    tooLarge_->setProperty("morvaneNoCatalogue", true);
+    tooLarge_->hide();
+    layout->addWidget(tooLarge_);
     error_ = new QLabel(QString::fromUtf8("A beállítás nem menthető: a beállítások fájlja nem írható."), this);
     error_->setObjectName(QStringLiteral("Label2"));
     error_->setWordWrap(true);
@@ -70,8 +93,26 @@ bool WindowSizeWindow::Apply() {
     return stored;
 }
 
+void WindowSizeWindow::OfferFor(const QSize& screenSize) {
+    // A size larger than the screen is not offered, and the window says why
+    // (a stored one still shows as the choice made).
+    bool refused = false;
+    for (size_t i = 0; i < choices_.size(); ++i) {
+        const QSize size = ChoiceSize(int(i));
+        const bool fits =
+            screenSize.isEmpty() || (size.width() <= screenSize.width() && size.height() <= screenSize.height());
+        choices_[i]->setEnabled(fits);
+        refused = refused || !fits;
+    }
+    const QString screen = QStringLiteral("%1 x %2").arg(screenSize.width()).arg(screenSize.height());
+    tooLarge_->setText(QString::fromStdString(Tr(kTooLargeContext, kTooLargeDesign)).replace(QStringLiteral("%1"), screen));
+    tooLarge_->setVisible(refused);
+}
+
 void WindowSizeWindow::showEvent(QShowEvent* event) {
     Choose(Settings::MonitorIndexForWindow());
+    const QScreen* s = screen();
+    OfferFor(s ? s->size() : QSize());
     error_->hide();
     QDialog::showEvent(event);
 }

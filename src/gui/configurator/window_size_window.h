@@ -3,6 +3,7 @@
 // the live windows are scaled for, kept as the "monitor" setting and applied
 // once per run when those windows first come up.
 #include <QDialog>
+#include <QSize>
 
 #include <array>
 
@@ -26,6 +27,12 @@ public:
     // "Beállít": stores the choice; false (the window says so) when the
     // settings cannot be written.
     bool Apply();
+    // The screen size a choice names.
+    static QSize ChoiceSize(int index);
+    // Offers the choices that fit a screen of that size (the others are
+    // disabled, and a note under them names the screen's size); done each
+    // time the window opens, for its screen.
+    void OfferFor(const QSize& screenSize);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,6 +40,7 @@ protected:
 private:
     std::array<QRadioButton*, 5> choices_{};
     QLabel* note_ = nullptr;
+    QLabel* tooLarge_ = nullptr;
     QLabel* error_ = nullptr;
 };
 

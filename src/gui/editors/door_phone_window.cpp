@@ -149,6 +149,13 @@ DoorPhoneWindow::DoorPhoneWindow(ConfiguratorSession& session, ConfiguratorContr
     connect(status, &QPushButton::clicked, this, [this] { Menu("Modul állapot megjelenítése"); });
     connect(log, &QPushButton::clicked, this, [this] { Menu("Naplo kiolvasása"); });
     connect(signal, &QPushButton::clicked, this, [this] { Menu("Térerő"); });
+    // A button that performs a menu item of the configurator is offered
+    // while the item is (the firmware answer shows the log, signal and
+    // firmware items).
+    configurator_.FollowMenuItem("Modul állapot megjelenítése", status, [status](bool on) { status->setEnabled(on); });
+    configurator_.FollowMenuItem("Naplo kiolvasása", log, [log](bool on) { log->setEnabled(on); });
+    configurator_.FollowMenuItem("Térerő", signal, [signal](bool on) { signal->setEnabled(on); });
+    configurator_.FollowMenuItem("Firmware Download", firmware, [firmware](bool on) { firmware->setEnabled(on); });
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
     connect(language_, &QComboBox::currentIndexChanged, this, [this](int code) {
         if (code < 0) return;

@@ -218,6 +218,16 @@ DoorWindow::DoorWindow(ConfiguratorSession& session, ConfiguratorController& con
     connect(log, &QPushButton::clicked, this, [this] { Menu("Naplo kiolvasása"); });
     connect(signal, &QPushButton::clicked, this, [this] { Menu("Térerő"); });
     connect(firmware, &QPushButton::clicked, this, [this] { Menu("Firmware Download"); });
+    // A button that performs a menu item of the configurator is offered
+    // while the item is.
+    const std::pair<QPushButton*, const char*> items[] = {{status, "Modul állapot megjelenítése"},
+                                                          {pin, "SIM PIN kód kikapcsolása"},
+                                                          {balance, "Kártya egyenleg lekérdezése"},
+                                                          {log, "Naplo kiolvasása"},
+                                                          {signal, "Térerő"},
+                                                          {firmware, "Firmware Download"}};
+    for (const auto& [button, caption] : items)
+        configurator_.FollowMenuItem(caption, button, [b = button](bool on) { b->setEnabled(on); });
     connect(wiring, &QPushButton::clicked, this, [this, wiring] {
         QMessageBox::information(this, wiring->text(), WindowText(this, "WiringText", kWiring));
     });
