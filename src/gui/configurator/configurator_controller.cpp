@@ -136,10 +136,13 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
             font.setFamily(QStringLiteral("DejaVu Sans"));
             window_.setFont(font);
             if (auto* label = window_.findChild<QWidget*>(QStringLiteral("Label1"))) label->setFont(font);
+            // It stays through the activations that follow a dialog.
+            session_.Form().SetGreek(true);
             SetCurrentLanguage(kLanguageGreek);
             if (session_.Form().OnApplyLanguage) session_.Form().OnApplyLanguage(kLanguageGreek);
             return;
         }
+        session_.Form().SetGreek(false);
         Configurator::ChooseLanguage(code);
         active_ = false;
         Activate();
@@ -149,13 +152,10 @@ ConfiguratorController::ConfiguratorController(ConfiguratorWindow& window, Confi
             session_.Form().LanguageTimer().Fire();
         }
     });
-            // It stays through the activations that follow a dialog.
-            session_.Form().SetGreek(true);
 
     // The "RX" lamp counts its ticks down every 10 ms.
     lamp_->setInterval(10);
     connect(lamp_, &QTimer::timeout, this, &ConfiguratorController::LampTick);
-        session_.Form().SetGreek(false);
     window_.installEventFilter(this);
     if (window_.isVisible()) lamp_->start();
 }
@@ -303,19 +303,6 @@ void ConfiguratorController::SetTiltas(bool ticked) {
     if (!s || s->checked != ticked) c.SetChecked("menu:Tiltás", ticked);
 }
 
-void ConfiguratorController::ShowError(const std::string& what, const std::string& reason) {
-    view_.Message(what + ": " + reason);
-}
-
-void ConfiguratorController::ShowPages() {
-    window_.ShowSettings();
-    if (cidPage_) cidPage_->Refresh();
-}
-
-void ConfiguratorController::OnMenu(const QString& caption) {
-    const std::string c = caption.toStdString();
-    if (c == "Alap ContactID kódok betöltése") {
-        if (cidPage_) cidPage_->LoadDefaultEvents();
 // A menu item as it reads now, in the user's language: the title of the
 // dialog it opens and the prefix of its error messages.
 std::string ConfiguratorController::ItemText(const std::string& menuCaption) const {
@@ -329,6 +316,19 @@ std::string ConfiguratorController::ButtonText(const char* name) const {
     return button ? S(button->text()) : std::string(name);
 }
 
+void ConfiguratorController::ShowError(const std::string& what, const std::string& reason) {
+    view_.Message(what + ": " + reason);
+}
+
+void ConfiguratorController::ShowPages() {
+    window_.ShowSettings();
+    if (cidPage_) cidPage_->Refresh();
+}
+
+void ConfiguratorController::OnMenu(const QString& caption) {
+    const std::string c = caption.toStdString();
+    if (c == "Alap ContactID kódok betöltése") {
+        if (cidPage_) cidPage_->LoadDefaultEvents();
     } else if (c == "Sablon Betöltése") {
         if (cidPage_) cidPage_->LoadDefaultZones();
     } else if (c == "Mentés") {
@@ -595,13 +595,13 @@ void ConfiguratorController::WireCommands() {
         ShowPhonebook();
     });
     onClick(QStringLiteral("SimSaveFile"), [this] {
-        const ListChoice c = AskList(true, "ListSaveFile");
+        const ListChoice c = AskList(true, "SimSaveFile");
         if (c.path.empty()) return;
         const FileResult r = SavePhonebook(c.path, ListFormatOfFilter(c.filter), phonebook_);
-        if (!r.ok) ShowError(ButtonText("ListSaveFile"), r.error);
+        if (!r.ok) ShowError(ButtonText("SimSaveFile"), r.error);
     });
     onClick(QStringLiteral("SimLoadFile"), [this] {
-        const ListChoice c = AskList(false, "ListLoadFile");
+        const ListChoice c = AskList(false, "SimLoadFile");
         if (c.path.empty()) return;
         const FileResult r = LoadPhonebook(c.path, ListFormatOfFilter(c.filter), phonebook_);
         if (!r.ok) {
@@ -616,14 +616,14 @@ void ConfiguratorController::WireCommands() {
 
     // Number list files.
     onClick(QStringLiteral("ListSaveFile"), [this] {
-        const ListChoice c = AskList(true, "SimSaveFile");
+        const ListChoice c = AskList(true, "ListSaveFile");
         if (c.path.empty()) return;
         const FileResult r =
             SaveNumberList(c.path, ListFormatOfFilter(c.filter), session_.NumberList().Grid(), session_.Image());
-        if (!r.ok) ShowError(ButtonText("SimSaveFile"), r.error);
+        if (!r.ok) ShowError(ButtonText("ListSaveFile"), r.error);
     });
     onClick(QStringLiteral("ListLoadFile"), [this] {
-        const ListChoice c = AskList(false, "SimLoadFile");
+        const ListChoice c = AskList(false, "ListLoadFile");
         if (c.path.empty()) return;
         const NumberListLoad r =
             LoadNumberList(c.path, ListFormatOfFilter(c.filter), session_.NumberList().Grid(), session_.Image());
