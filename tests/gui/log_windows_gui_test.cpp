@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QValueAxis>
 
 #include <functional>
 #include <iostream>
@@ -28,8 +29,10 @@
 #include "app/configurator_session.h"
 #include "app/log_windows.h"
 #include "devsim/devsim.h"
+#include "foundation/language.h"
 #include "gui/configurator/configurator_window.h"
 #include "gui/gui_support.h"
+#include "gui/host/language_ui.h"
 #include "gui/host/qt_host.h"
 #include "gui/log/log_window.h"
 #include "gui/log/log_windows_ui.h"
@@ -328,7 +331,12 @@ TEST_F(LogWindowsGui, TheChartShowsTheCoresPoints) {
     EXPECT_EQ(chart.Series()->at(63), QPointF(63, 0));
     EXPECT_EQ(chart.AxisX()->categoriesLabels(), (QStringList{"1", "2"}));
     EXPECT_EQ(chart.AxisX()->endValue("2"), 55);
+    // The count in the window's language, also when the language changes.
+    ApplyLanguage(&chart, kLanguageHungarian);
     EXPECT_EQ(Child<QLabel>(chart, "PointCount")->text(), QString::fromUtf8("64 mérés"));
+    ApplyLanguage(&chart, 2);
+    EXPECT_EQ(Child<QLabel>(chart, "PointCount")->text(), QString::fromUtf8("64 Messungen"));
+    EXPECT_EQ(chart.AxisY()->titleText().toStdString(), TrIn(2, "TQ7Form6|AxisY", ""));
     // A new read empties the chart at once.
     windows_->SignalCore().Read();
     EXPECT_EQ(chart.Series()->count(), 0);
