@@ -29,8 +29,8 @@ int WriteFailed(const FileResult& r) {
 
 int EraseLog(const Options& o) {
     DeviceCommand cmd(o);
-    // Nothing is sent before the answer.
-    if (!cmd.View().Confirm(kEraseQuestion)) {
+    // Nothing is sent before the answer, asked in the language of --lang.
+    if (!cmd.View().Confirm(EraseQuestionText())) {
         std::cerr << "error: the erase was not confirmed\n";
         return kExitRefused;
     }

@@ -159,6 +159,11 @@ TEST_F(CliLanguage, SharedTextsFollowTheLanguage) {
     const Case cases[] = {
         {"write without --yes", {"write", dir.File("start.dat")}, 6,
          [](int code) { return MessageIn(code, Msg::SendQuestion); }},
+        {"log --erase without --yes", {"log", "--erase"}, 6,
+         [](int code) {
+             return TrIn(code, "LogTexts|EraseQuestion",
+                         "Erase the event log and the signal strength history of the device? This cannot be undone.");
+         }},
         {"a file that is no WAV file", {"sound", "upload", "3", dir.File("text.wav")}, 5,
          [](int code) { return TrIn(code, "SoundTexts|BadFormat", "Rossz formátum"); }},
         {"a rate the device does not play", {"sound", "upload", "3", dir.File("rate.wav")}, 5,
