@@ -10,13 +10,12 @@
 #include <QVBoxLayout>
 
 #include "app/configurator_session.h"
+#include "gui/host/named_widgets.h"
 #include "link/module_info.h"
 
 namespace morvane {
 
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 QString ColorSheet(uint32_t rgb) {
     return QStringLiteral("background-color: #%1; color: white; padding: 6px;").arg(rgb, 6, 16, QLatin1Char('0'));
