@@ -114,6 +114,8 @@ void WindowSizeWindow::showEvent(QShowEvent* event) {
     const QScreen* s = screen();
     OfferFor(s ? s->size() : QSize());
     error_->hide();
+    // The note may have come or gone since the window took its size.
+    adjustSize();
     QDialog::showEvent(event);
 }
 
