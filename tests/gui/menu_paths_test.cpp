@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_commands.h"
 #include "foundation/language.h"
 #include "user_run.h"
 
@@ -198,6 +202,42 @@ TEST(ConfiguratorMenuWalk, AdvancedModeItemsDoSomething) { WalkEveryItem({'H', t
 
 INSTANTIATE_TEST_SUITE_P(TypeLetters, ConfiguratorMenuPaths, ::testing::Values('H', 'N', 'I', 'J', 'Q', 'P', 'K', 'O', 'L'),
                          [](const ::testing::TestParamInfo<char>& i) { return std::string(1, i.param); });
+
+// "VoLTE" on firmware 9.5: the service password, the module's list with its
+// question, and "Yes" opens the open dialog; the file chosen there is what
+// the module loads.
+TEST(ServiceMenuPaths, VolteLoadsTheFileChosenInTheOpenDialog) {
+    UserRun run({'H'});
+    ASSERT_TRUE(run.Start());
+    const std::string file = run.Folder() + "/volte.cfg";
+    const std::string content(1500, 'Z');
+    test::WriteFile(file, content);
+    // "Yes" once: the module lists its settings again after the load.
+    int questions = 0;
+    run.Closer().answer = [&file, &questions](QWidget* w) {
+        if (auto* input = qobject_cast<QInputDialog*>(w)) {
+            input->setTextValue(QString::fromLatin1(kVolteServicePassword));
+            input->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(w); box && box->text().endsWith("SEND VoLTE Config?")) {
+            box->button(++questions == 1 ? QMessageBox::Yes : QMessageBox::No)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+            dialog->selectFile(QString::fromStdString(file));
+            static_cast<QDialog*>(dialog)->accept();  // "Open"
+        } else {
+            return false;
+        }
+        return true;
+    };
+    QAction* volte = run.Configurator().MenuAction("VoLTE");
+    ASSERT_TRUE(volte && run.Configurator().MenuItemOffered("VoLTE"));
+    run.Opened([&] { volte->trigger(); });
+    EXPECT_TRUE(test::WaitFor(
+        [&] { return run.WithDevice([&](devsim::DeviceModel& m) { return m.VolteFile().size() == content.size(); }); },
+        20000));
+    EXPECT_EQ(run.WithDevice([](devsim::DeviceModel& m) { return m.VolteFile(); }),
+              devsim::Bytes(content.begin(), content.end()));
+    EXPECT_TRUE(Contains(run.Closer().seen, "QFileDialog")) << Joined(run.Closer().seen);
+}
 
 // ---------------------------------------------------------------- editors
 

@@ -38,6 +38,9 @@ public:
         timer_.start();
     }
     std::vector<std::string> seen;
+    // Answers a window as the user would (true when it did); the others
+    // are closed.
+    std::function<bool(QWidget*)> answer;
 
 private:
     void Tick() {
@@ -45,6 +48,7 @@ private:
         if (!w || !w->isVisible()) return;
         seen.push_back(w->objectName().isEmpty() ? std::string(w->metaObject()->className())
                                                  : w->objectName().toStdString());
+        if (answer && answer(w)) return;
         if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
         else w->close();
     }
@@ -131,6 +135,13 @@ public:
     QWidget& Window(const char* className) { return *program_->Shell().Window(className); }
     LinkEngine& Engine() { return program_->Session().Link().Engine(); }
     const std::string& Folder() const { return dir_.Path(); }
+    ModalCloser& Closer() { return *closer_; }
+    // The simulated device, while its server is held still.
+    template <typename F>
+    auto WithDevice(F f) {
+        auto lock = device_->Lock();
+        return f(*model_);
+    }
     std::string FirmwareFolder() const { return dir_.File("fw"); }
     std::string SettingsFile() const { return dir_.File("settings.ini"); }
 
