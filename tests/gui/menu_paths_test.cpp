@@ -182,8 +182,8 @@ void WalkEveryItem(const RunSetup& setup) {
     }
     ASSERT_GT(items.size(), 30u);
     // The repeated download keeps going once started: it goes last.
-    std::stable_partition(items.begin(), items.end(),
-                          [](QAction* a) { return a->text() != QLatin1String("Ciklukus Firmware"); });
+    QAction* cyclic = cw.MenuAction("Ciklukus Firmware");
+    std::stable_partition(items.begin(), items.end(), [cyclic](QAction* a) { return a != cyclic; });
     std::vector<std::string> idle;
     for (QAction* a : items) {
         const std::string caption = a->text().toStdString();
