@@ -131,8 +131,12 @@ TEST_F(CliFirmware, FramedDownloadLeavesTheImageFromPage3E00ThenStartsTheFpga) {
     ASSERT_EQ(mem.size(), 0x400000u);
     EXPECT_EQ(mem.substr(kImageBase, kImageSize), image);
     EXPECT_EQ(mem.substr(kImageBase + kImageSize, 16), std::string(16, '\0'));
-    const std::vector<int> pages = PagesOf(Requests("page write"));
+    // A write the device was slow to answer goes out again: the pages in
+    // their order, each once.
+    std::vector<int> pages = PagesOf(Requests("page write"));
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     ASSERT_EQ(pages.size(), 512u);
+    EXPECT_TRUE(std::is_sorted(pages.begin(), pages.end()));
     EXPECT_EQ(pages.front(), 0x3E00);
     EXPECT_EQ(pages.back(), 0x3FFF);
     // The speed switch before the blocks, the FPGA start after them, then the identity.
