@@ -243,6 +243,9 @@ protected:
         waited.start();
         OnWindow = [&](QWidget* w) {
             if (w->objectName() != QLatin1String(windowClass)) return false;
+            // The window has become the active one (the configurator is left
+            // as the user leaves it), and shows what it is to show.
+            if (QApplication::activeWindow() != w && waited.elapsed() < 5000) return false;
             if (ready && !ready(w) && waited.elapsed() < 5000) return false;
             const Texts shown = ShownTexts(w);
             texts.insert(shown.begin(), shown.end());
@@ -253,8 +256,10 @@ protected:
         WaitFor([&] { return opened_.size() > before; }, 8000);
         OnWindow = nullptr;
         EXPECT_EQ(opened_.size(), before + 1) << windowClass << " was not opened";
-        // The configurator is the active window again (its activation ran).
-        WaitFor([&] { return Window().isActiveWindow(); }, 2000);
+        // The configurator is the active window again, as the window manager
+        // (or the user's click) makes it: its activation runs.
+        if (!Window().isActiveWindow()) Window().activateWindow();
+        EXPECT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 3000));
         QApplication::processEvents();
     }
 
