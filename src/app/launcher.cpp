@@ -196,11 +196,13 @@ void Launcher::Activate() {
     controls_.SetItemIndex("RadioGroup1", connection);
     PaintConnection(connection);
 
-    // 12.
+    // 12. The language timer runs before the port is opened: a port that
+    // cannot be opened is said in a message, and the windows behind it take
+    // the user's language while it is shown.
+    cfg_.LanguageTimer().SetEnabled(true);
     OpenPort();
     Write("StartDir", env_.startup.StartDirectory);
     state_ = kPoll;
-    cfg_.LanguageTimer().SetEnabled(true);
 }
 
 std::string Launcher::ChoosePortName() const {

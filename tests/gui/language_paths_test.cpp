@@ -165,6 +165,10 @@ protected:
         if (!modal || busy_) return;
         busy_ = true;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (HoldMessage && HoldMessage(box)) {
+                busy_ = false;
+                return;
+            }
             dialogs_.push_back({S8(box->windowTitle()), S8(box->text())});
             QAbstractButton* no = box->button(QMessageBox::No);
             if (no) no->click();
@@ -298,6 +302,7 @@ protected:
     QTimer dismisser_;
     bool busy_ = false;
     std::function<bool(QWidget*)> OnWindow;
+    std::function<bool(QMessageBox*)> HoldMessage;  // true: the message stays open a while longer
     std::vector<std::string> opened_;
     std::vector<std::pair<std::string, std::string>> dialogs_;  // title, text
     std::string fileAnswer_;  // the file chosen in a file dialog (none: cancelled)
@@ -408,6 +413,31 @@ TEST_F(LanguagePaths, TheDoorControllerFollowsTheLanguage) {
     EXPECT_EQ(dialogs_[0].first, TrIn(2, "Tdoor|Bekotes", ""));
     EXPECT_EQ(dialogs_[0].second, TrIn(2, "Tdoor|WiringText", ""));
     EXPECT_FALSE(dialogs_[0].second.empty());
+}
+
+// The first start without a device: the launcher says at once that its port
+// cannot be opened, and behind that message it is already in the user's
+// language (English, the default), not in its design texts.
+TEST_F(LanguagePaths, TheLauncherFollowsTheLanguageWhileItsFirstMessageShows) {
+    LauncherEnv env;
+    env.startup.StartDirectory = dir_.Path();
+    env.startup.ComPortItems = MakeComPortItems();
+    program_ = std::make_unique<Program>(std::move(env));
+    QWidget& launcher = program_->Windows().LauncherView();
+    auto* start = launcher.findChild<QAbstractButton*>(QStringLiteral("Button5"));
+    ASSERT_NE(start, nullptr);
+    std::string shown;
+    QElapsedTimer open;
+    HoldMessage = [&](QMessageBox*) {
+        if (!open.isValid()) open.start();
+        if (open.elapsed() < 800) return true;  // the language timer's 300 ms and more
+        shown = S8(start->text());
+        return false;
+    };
+    program_->Start();
+    ASSERT_TRUE(WaitFor([&] { return !dialogs_.empty(); }, 5000)) << "no message about the port";
+    EXPECT_EQ(shown, TrIn(kLanguageEnglish, "TForm1|Button5", ""));
+    EXPECT_EQ(CurrentLanguage(), kLanguageEnglish);
 }
 
 }  // namespace
