@@ -17,6 +17,7 @@
 
 #include "app/configurator_session.h"
 #include "gui/configurator/configurator_window.h"
+#include "foundation/language.h"
 #include "foundation/view.h"
 #include "config/contact_id.h"
 #include "config/settings_model.h"
@@ -194,6 +195,7 @@ TEST_F(ContactIdUiTest, SelectedRowsRecipientsAreShownAndStored) {
 // changes.
 TEST_F(ContactIdUiTest, AssignToAllAsksAndSkipsRowsWithoutCode) {
     SetPhones({1, 2});
+    SetCurrentLanguage(2);  // the question is asked in the user's language
     for (bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "yes" : "no");
         Cid() = ContactIdTables{};
@@ -211,12 +213,13 @@ TEST_F(ContactIdUiTest, AssignToAllAsksAndSkipsRowsWithoutCode) {
         view_.confirmAnswer = yes;
         Click("Button20");
         ASSERT_EQ(view_.questions.size(), 1u);
-        EXPECT_EQ(view_.questions[0], kAssignAllQuestion);
+        EXPECT_EQ(view_.questions[0], MessageIn(2, Msg::AddNumbersToAllEvents));
         EXPECT_EQ(Cid().smsMask[1], 0x02);
         EXPECT_EQ(Cid().smsMask[2], yes ? 0x02 : 0x10);
         EXPECT_EQ(Cid().smsMask[3], 0x40);
         EXPECT_EQ(Cid().smsMask[4], 0);
     }
+    SetCurrentLanguage(kLanguageEnglish);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "config/cid_defaults.h"
 #include "config/contact_id.h"
 #include "config/settings_model.h"
+#include "foundation/language.h"
 #include "gui/configurator/configurator_window.h"
 #include "gui/host/qt_text.h"
 
@@ -225,7 +226,8 @@ void ContactIdPageUi::LoadDefaultZones() {
 }
 
 bool ContactIdPageUi::AssignToAllEvents() {
-    return AssignMaskToAllEvents(session_.Model().Cid, ListMask(), view_);
+    // Asked in the user's language.
+    return AssignMaskToAllEvents(session_.Model().Cid, ListMask(), view_, MessageText(Msg::AddNumbersToAllEvents));
 }
 
 ContactIdPageUi* MountContactIdPage(QWidget* window, ConfiguratorSession& session, View& view) {
