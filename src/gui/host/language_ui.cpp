@@ -272,6 +272,7 @@ const ProgramText kProgramTexts[] = {
     {"Tq7Form5|NoPosition", "Nincs érvényes pozíció a megjegyzésben"},
     {"TQ7Form6|PointCountText", "%1 mérés"},
     {"TQ7Form1|SimNamesFilter", "SIM nevek"},
+    {"TQ7Form3|TextFilesFilter", "Szöveges File"},
     {"GsmTexts|NoNumber", "Hiba, nincs megadva a telefonszám"},
 };
 

@@ -8,6 +8,7 @@
 
 #include "app/configurator_session.h"
 #include "app/live_windows.h"
+#include "gui/host/language_ui.h"
 #include "gui/host/qt_host.h"
 #include "gui/host/qt_text.h"
 #include "gui/live/monitor_window.h"
@@ -145,8 +146,12 @@ void LiveWindows::MonitorShown() {
 
 std::string LiveWindows::AskSave() {
     if (AskSavePath) return AskSavePath();
-    QFileDialog dialog(monitorWindow_.get(), QString::fromUtf8("Mentés fájlba"), Q(session_.StartDirectory()),
-                       QStringLiteral("Szöveges File (*.TXT *.txt)"));
+    // Titled as the window's "Mentés fájlba" reads, in the window's language.
+    auto* save = monitorWindow_->findChild<QAbstractButton*>(QStringLiteral("ButtonSave"));
+    QFileDialog dialog(monitorWindow_.get(), save ? save->text() : QString::fromUtf8("Mentés fájlba"),
+                       Q(session_.StartDirectory()),
+                       WindowText(monitorWindow_.get(), "TextFilesFilter", "Szöveges File") +
+                           QStringLiteral(" (*.TXT *.txt)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString::fromLatin1(MonitorWindowCore::kSaveExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
