@@ -140,7 +140,7 @@ TEST(Language, NoTextIsLeftInHungarian) {
         "TXrepeat=10", "Send_256", "Read_256", "FPGA_VER2", "FPGA_OSTREL", "CMD+++", "SOUNDall", "GSM 0-31",
         "°C", "C", "Admin", "Anti-Jammer", "CLOUD", "Server1", "Server2", "TabSheet42", "Form2", "Form3",
         "Form6", "Form11", "comprt", "rajzGPS14", "BAT<3.6", "BAT<3.9", "BAT<4.0", "BAT>4.0", "SMS:",
-        "WiFi SSID:", "WiFi MACaddr:", "Firmware", "Morvane Firmware:"};
+        "WiFi SSID:", "WiFi MACaddr:", "Firmware", "Morvane Firmware:", "Sec", "Min"};
     for (int n = 1; n <= 16; ++n) {
         const std::string i = std::to_string(n);
         everywhere.insert("CH" + i);
