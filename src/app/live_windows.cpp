@@ -59,6 +59,7 @@ std::optional<Scale> StatusWindowCore::Activate() {
     session_.Link().Status().SetAlive(0);
     barRed_ = true;
     open_ = true;
+    if (blockShown_) Redraw();
     changed_();
     return scale_.Take();
 }
@@ -88,10 +89,15 @@ void StatusWindowCore::TimerTick() {
 }
 
 void StatusWindowCore::BlockComplete() {
+    Redraw();
+    changed_();
+}
+
+void StatusWindowCore::Redraw() {
     const Configurator& form = session_.Form();
     RedrawStatus(display_, session_.Link().Status().Block(), form.DeviceType, form.DeviceVersion,
                  CurrentLanguage());
-    changed_();
+    blockShown_ = true;
 }
 
 StatusWindowView StatusWindowCore::View() const {

@@ -86,6 +86,8 @@ public:
     // StatusReadFlag), StatusAlive 0, the bar red. No request is sent here:
     // the link timer sends the first read once its current wait runs out.
     // Returns the window size to apply on the first activation of the run.
+    // What the last status block showed is shown again in the user's
+    // language of now until the first new block arrives.
     std::optional<Scale> Activate();
     // "Kilépés", Esc, the close box: the link is idle again (nothing when
     // the window was not activated).
@@ -107,10 +109,12 @@ public:
 
 private:
     void BlockComplete();
+    void Redraw();  // the last block, in the current language
 
     ConfiguratorSession& session_;
     CoreTimer timer_{"Timer1", kTimerMs, true};
     StatusDisplay display_;
+    bool blockShown_ = false;  // display_ holds a block's redraw
     std::string panel1_;
     bool barRed_ = true;
     bool open_ = false;

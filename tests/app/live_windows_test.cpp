@@ -140,9 +140,14 @@ TEST(StatusWindowCoreTest, OpensPollsShowsAndCloses) {
     EXPECT_EQ(h.engine().RxCount(), 0);
     EXPECT_EQ(h.session.Link().Status().Block(), before);
 
-    // Opening again starts at byte 0 and does not scale again.
+    // Opening again starts at byte 0 and does not scale again; until the
+    // first new block it shows the last one in the user's language of now.
+    SetCurrentLanguage(2);
     h.status.PrepareOpen();
     EXPECT_FALSE(h.status.Activate());
+    EXPECT_EQ(h.status.View().display.registration, MessageIn(2, Msg::RegisteredHome));
+    EXPECT_EQ(h.status.View().panel0.rfind(MessageIn(2, Msg::GsmTime), 0), 0u) << h.status.View().panel0;
+    SetCurrentLanguage(kLanguageEnglish);
     EXPECT_EQ(h.session.Link().Status().ByteAddress(), 0x200);
     EXPECT_EQ(h.session.Link().Status().BytesLeft(), 16);
     EXPECT_EQ(h.engine().TransferIndex(), 0);
