@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/language.h"
 #include "foundation/settings_store.h"
 #include "foundation/settings_values.h"
 #include "link/async_comm.h"
@@ -69,10 +70,11 @@ bool WifiController::Send() {
             SettingsStore::Write(key_, setting::UserPsw.name, f.userPassword);
             SettingsStore::Write(key_, setting::UserPlace.name, f.place);
         } else {
-            const std::pair<const std::string*, std::pair<const char*, const char*>> fields[] = {
-                {&f.user, {"WEBuser", kNoUser}},
-                {&f.userPassword, {"WEBpsw", kNoPassword}},
-                {&f.place, {"WEBplace", kNoPlace}}};
+            // The messages in the user's language.
+            const std::pair<const std::string*, std::pair<const char*, std::string>> fields[] = {
+                {&f.user, {"WEBuser", Tr("TWifi|NoUser", kNoUser)}},
+                {&f.userPassword, {"WEBpsw", Tr("TWifi|NoPassword", kNoPassword)}},
+                {&f.place, {"WEBplace", Tr("TWifi|NoPlace", kNoPlace)}}};
             for (const auto& [value, what] : fields) {
                 if (!value->empty()) continue;
                 Missing.insert(what.first);

@@ -13,6 +13,7 @@
 #include "config/bus_channels.h"
 #include "config/memory_map.h"
 #include "devsim/devsim.h"
+#include "foundation/language.h"
 #include "foundation/settings_store.h"
 #include "link/output_module.h"
 #include "link/poll_loop.h"
@@ -360,11 +361,14 @@ TEST(WifiController, SendWithTheAccountWaitsForTheRegistration) {
     }
 }
 
+// The missing fields are named in the user's language (German here).
 TEST(WifiController, AnIncompleteAccountStopsTheSend) {
     WifiHarness h;
     h.wifi.Fields().user = "kovacs@example.org";
+    SetCurrentLanguage(2);
     EXPECT_FALSE(h.wifi.Send());
-    EXPECT_EQ(h.view.messages, (std::vector<std::string>{"Nincs User Password!", "Nincs User_place!"}));
+    SetCurrentLanguage(kLanguageEnglish);
+    EXPECT_EQ(h.view.messages, (std::vector<std::string>{"Kein Benutzerpasswort!", "Kein User_place!"}));
     EXPECT_EQ(h.wifi.Missing, (std::set<std::string>{"WEBpsw", "WEBplace"}));
     EXPECT_FALSE(h.wifi.Module().StepTimer().Enabled());
 }

@@ -28,6 +28,7 @@
 
 #include "app/log_table.h"
 #include "app/log_windows.h"
+#include "app/wifi_controller.h"
 #include "foundation/catalogue.h"
 #include "foundation/language.h"
 #include "gui/host/qt_text.h"
@@ -273,6 +274,9 @@ const ProgramText kProgramTexts[] = {
     {"TQ7Form6|PointCountText", "%1 mérés"},
     {"TQ7Form1|SimNamesFilter", "SIM nevek"},
     {"TQ7Form3|TextFilesFilter", "Szöveges File"},
+    {"TWifi|NoUser", WifiController::kNoUser},
+    {"TWifi|NoPassword", WifiController::kNoPassword},
+    {"TWifi|NoPlace", WifiController::kNoPlace},
     {"GsmTexts|NoNumber", "Hiba, nincs megadva a telefonszám"},
 };
 
