@@ -101,10 +101,10 @@ private:
     ListChoice AskList(bool save, const char* button);
     void OnMenu(const QString& caption);
     void LampTick();
-    void ShowError(const std::string& what, const std::string& reason);
-    void WirePages();
     std::string ItemText(const std::string& menuCaption) const;
     std::string ButtonText(const char* name) const;
+    void ShowError(const std::string& what, const std::string& reason);
+    void WirePages();
     void WireNumberList();
     // The phonebook progress bar from the session.
     void ShowPhonebookBar();
