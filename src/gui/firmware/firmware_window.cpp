@@ -131,9 +131,9 @@ void FirmwareWindow::Paint(const ControlSet& controls) {
     }
 }
 
-void FirmwareWindow::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && painted_) Paint(*painted_);
+bool FirmwareWindow::event(QEvent* event) {
+    if (event->type() == LanguageAppliedEvent() && painted_) Paint(*painted_);
+    return QDialog::event(event);
 }
 
 void FirmwareWindow::SetProgress(int position, int max) {

@@ -344,10 +344,10 @@ int WindowLanguage(const QWidget* window) {
 void ApplyLanguage(QWidget* window, int code) {
     ApplyCatalogue(window, BuiltInCatalogue(code));
     window->setProperty(kLanguage, code);
-    // The texts the window writes itself (WindowText) follow: it and its
-    // widgets are told as Qt tells them of a new translation.
-    QEvent change(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(window, &change);
+    // The texts the window writes itself (WindowText) follow. The window
+    // alone is told: Qt's own LanguageChange would visit every widget under it.
+    QEvent applied(LanguageAppliedEvent());
+    QCoreApplication::sendEvent(window, &applied);
     // A window keeps the size it had in the last language: longer texts make
     // it grow (within the screen) rather than squeeze its buttons. The main
     // windows size themselves to the screen.
@@ -374,6 +374,11 @@ QString ShownText(QWidget* element, const QString& text) {
     if (!design.isValid() || !HasLetter(text) || design.toString() != text) return text;
     const std::string context = S(window->objectName()) + "|" + (title ? std::string() : S(element->objectName()));
     return Q(TrIn(code, context, S(text)));
+}
+
+QEvent::Type LanguageAppliedEvent() {
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
 }
 
 QString ShownLead(QWidget* element, const QString& text) {

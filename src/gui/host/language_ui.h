@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QEvent>
 #include <QString>
 #include <QStringList>
 
@@ -69,8 +70,10 @@ QString ShownLead(QWidget* element, const QString& text);
 // chart's count, a dialog's title, a message's prefix), in the window's
 // language (before one was applied, the current one): the catalogue's text
 // of "<window>|<key>", `design` when it has none. Applying a language sends
-// the window a QEvent::LanguageChange, on which it writes such texts again.
+// the window (and not its widgets) a LanguageAppliedEvent(), on which it
+// writes such texts again.
 QString WindowText(const QWidget* window, std::string_view key, const char* design);
+QEvent::Type LanguageAppliedEvent();
 
 // The program's own catalogue texts that no window element shows as its
 // design (the log's headers and export header, messages and questions, the

@@ -139,9 +139,9 @@ void SignalWindow::ShowCount() {
     count_->setText(WindowText(this, "PointCountText", "%1 mérés").arg(core_.Points().size()));
 }
 
-void SignalWindow::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) ShowCount();
+bool SignalWindow::event(QEvent* event) {
+    if (event->type() == LanguageAppliedEvent()) ShowCount();
+    return QDialog::event(event);
 }
 
 void SignalWindow::PointsChanged() {
