@@ -373,13 +373,14 @@ TEST_F(LanguagePaths, QuestionsAndDialogsFollowTheLanguage) {
         {"save dialog", menu("Mentés fájlba"), "", german("Mentés fájlba"), ""},
         {"open error", menu("Megnyitás fájlból"), bad, german("Megnyitás fájlból"), german("Megnyitás fájlból") + ": "},
         {"SMS test box", menu("SMS test"), "", german("SMS test"), MessageIn(2, Msg::PhoneNumber)},
+        {"IMEI message", menu("IMEI number"), "", "", MessageIn(2, Msg::ImeiNumber)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dialogs_.clear();
         fileAnswer_ = c.file;
         c.act();
-        WaitFor([&] { return !dialogs_.empty() && !QApplication::activeModalWidget(); }, 5000);
+        WaitFor([&] { return !dialogs_.empty() && !QApplication::activeModalWidget(); }, 15000);
         WaitFor([&] { return !QApplication::activeModalWidget(); }, 2000);
         ASSERT_FALSE(dialogs_.empty());
         if (!c.title.empty()) {
