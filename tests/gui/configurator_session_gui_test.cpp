@@ -108,21 +108,7 @@ class ConfiguratorSessionGui : public ::testing::Test {
 protected:
     void SetUp() override {
         // Questions are answered "Yes"; every dialog is remembered.
-        QObject::connect(&dismisser_, &QTimer::timeout, [this] {
-            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!modal) return;
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                dialogs_.push_back(box->text().toStdString());
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
-                    yes->click();
-                    return;
-                }
-            } else {
-                dialogs_.push_back(modal->objectName().toStdString());
-            }
-            modal->close();
-        });
-        dismisser_.start(50);
+        test::AnswerDialogs(dismisser_, dialogs_);
     }
     void TearDown() override {
         program_.reset();

@@ -41,21 +41,9 @@ protected:
     void SetUp() override {
         // Questions are answered "Yes"; any other dialog is unexpected and
         // closed, but for the window under test.
-        QObject::connect(&dismisser_, &QTimer::timeout, [this] {
-            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!modal || modal->objectName() == "TSMSk" || modal->objectName() == "TMESS1") return;
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                dialogs_.push_back(box->text().toStdString());
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
-                    yes->click();
-                    return;
-                }
-            } else {
-                dialogs_.push_back(modal->objectName().toStdString());
-            }
-            modal->close();
+        test::AnswerDialogs(dismisser_, dialogs_, [](const QDialog& d) {
+            return d.objectName() == "TSMSk" || d.objectName() == "TMESS1";
         });
-        dismisser_.start(50);
         ASSERT_TRUE(sim_.Start({"--type", "H", "--version", "93", "--log", Log()}, test::BinDir() + "/morvane-devsim"))
             << sim_.Error();
         LauncherEnv env;

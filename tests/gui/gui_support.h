@@ -4,13 +4,18 @@
 // event loop running.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace morvane::test {
 
@@ -47,6 +52,29 @@ inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs) {
         loop.exec();
     }
     return true;
+}
+
+// Every 50 ms while timer runs: the modal dialog showing is remembered in
+// seen (a message box by its text, another dialog by its objectName) and
+// answered "Yes" where it offers it, closed otherwise, so that no question
+// can hold a test. Dialogs keep accepts are left alone.
+inline void AnswerDialogs(QTimer& timer, std::vector<std::string>& seen,
+                          std::function<bool(const QDialog&)> keep = {}) {
+    QObject::connect(&timer, &QTimer::timeout, [&seen, keep = std::move(keep)] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal || (keep && keep(*modal))) return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen.push_back(box->text().toStdString());
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                yes->click();
+                return;
+            }
+        } else {
+            seen.push_back(modal->objectName().toStdString());
+        }
+        modal->close();
+    });
+    timer.start(50);
 }
 
 }  // namespace morvane::test

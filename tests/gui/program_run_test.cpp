@@ -97,21 +97,7 @@ TEST(ProgramRun, SigtermEndsAReadingConfiguratorWithoutAQuestion) {
     // cannot hold the test).
     std::vector<std::string> dialogs;
     QTimer dismisser;
-    QObject::connect(&dismisser, &QTimer::timeout, [&] {
-        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!modal) return;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            dialogs.push_back(box->text().toStdString());
-            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
-                yes->click();
-                return;
-            }
-        } else {
-            dialogs.push_back(modal->objectName().toStdString());
-        }
-        modal->close();
-    });
-    dismisser.start(50);
+    test::AnswerDialogs(dismisser, dialogs);
 
     std::vector<pid_t> devices;
     std::string port;
